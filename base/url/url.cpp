@@ -1,0 +1,234 @@
+#include "base/url/url.hpp"
+
+#include "base/url/chars.hpp"
+
+namespace base::url {
+namespace {
+
+using detail::IsHex;
+
+bool IsSchemeChar(unsigned char c) {
+  return detail::IsAlpha(c) || detail::IsDigit(c) || c == '+' || c == '-' || c == '.';
+}
+
+bool IsScheme(std::string_view s) {
+  if (s.empty() || !detail::IsAlpha(s[0])) return false;
+  for (unsigned char c : s) {
+    if (!IsSchemeChar(c)) return false;
+  }
+  return true;
+}
+
+// A "%" must begin an escape of two hex digits; the error names what follows it.
+Status CheckEscape(std::string_view s, size_t i) {
+  if (i + 2 >= s.size() || !IsHex(s[i + 1]) || !IsHex(s[i + 2])) {
+    return Fail(detail::InvalidEscape(s.substr(i, 3)));
+  }
+  return Ok();
+}
+
+bool IsPchar(unsigned char c) {
+  return detail::IsUnreserved(c) || detail::IsSubDelim(c) || c == ':' || c == '@';
+}
+
+// Keeps the bytes that `allowed` lets through and valid escapes. Any other
+// byte is percent-encoded, or refused when `refuse_in` names the component.
+template <class Allowed>
+Result<std::string> Normalize(std::string_view s, Allowed allowed, std::string_view refuse_in = {}) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    const unsigned char c = s[i];
+    if (c == '%') {
+      TRY(CheckEscape(s, i));
+      out += s.substr(i, 3);
+      i += 2;
+    } else if (allowed(c)) {
+      out += static_cast<char>(c);
+    } else if (!refuse_in.empty()) {
+      return Fail(Errorf("invalid character %q in %s", std::string(1, static_cast<char>(c)), refuse_in));
+    } else {
+      detail::AppendEscaped(out, c);
+    }
+  }
+  return out;
+}
+
+bool InUserinfo(unsigned char c) { return detail::IsUnreserved(c) || detail::IsSubDelim(c) || c == ':'; }
+
+// Bytes past ASCII are let through for internationalised names.
+bool InRegName(unsigned char c) { return detail::IsUnreserved(c) || detail::IsSubDelim(c) || c >= 0x80; }
+
+// userinfo "@" host [ ":" port ]
+Status CheckAuthority(std::string_view auth) {
+  if (const size_t at = auth.rfind('@'); at != std::string_view::npos) {
+    TRY(Normalize(auth.substr(0, at), InUserinfo, "user information"));
+    auth.remove_prefix(at + 1);
+  }
+  std::string_view port;
+  if (auth.starts_with('[')) {
+    const size_t close = auth.find(']');
+    if (close == std::string_view::npos) return Fail(NewError("missing ']' in host"));
+    // IPv6, IPvFuture and zone identifiers share these characters.
+    TRY(Normalize(auth.substr(1, close - 1), InUserinfo, "host name"));
+    port = auth.substr(close + 1);
+  } else {
+    const size_t colon = auth.find(':');
+    TRY(Normalize(auth.substr(0, colon), InRegName, "host name"));
+    if (colon != std::string_view::npos) port = auth.substr(colon);
+  }
+  if (!port.empty()) {
+    bool ok = port[0] == ':';
+    for (size_t i = 1; ok && i < port.size(); ++i) ok = detail::IsDigit(port[i]);
+    if (!ok) return Fail(Errorf("invalid port %q after host", port));
+  }
+  return Ok();
+}
+
+// Drops the last segment of `out` together with the "/" before it.
+void PopSegment(std::string& out) {
+  const size_t slash = out.rfind('/');
+  out.erase(slash == std::string::npos ? 0 : slash);
+}
+
+// RFC 3986 section 5.2.4.
+std::string RemoveDotSegments(std::string_view in) {
+  std::string out;
+  out.reserve(in.size());
+  while (!in.empty()) {
+    if (in.starts_with("../")) {
+      in.remove_prefix(3);
+    } else if (in.starts_with("./")) {
+      in.remove_prefix(2);
+    } else if (in.starts_with("/./")) {
+      in.remove_prefix(2);
+    } else if (in == "/.") {
+      in = "/";
+    } else if (in.starts_with("/../")) {
+      in.remove_prefix(3);
+      PopSegment(out);
+    } else if (in == "/..") {
+      in = "/";
+      PopSegment(out);
+    } else if (in == "." || in == "..") {
+      in = {};
+    } else {
+      const size_t next = in.find('/', 1);
+      const std::string_view segment = in.substr(0, next);
+      out += segment;
+      in.remove_prefix(segment.size());
+    }
+  }
+  return out;
+}
+
+// RFC 3986 section 5.2.3.
+std::string Merge(const Url& base, std::string_view ref_path) {
+  if (base.authority && base.path.empty()) return "/" + std::string(ref_path);
+  const size_t slash = base.path.rfind('/');
+  if (slash == std::string::npos) return std::string(ref_path);
+  return base.path.substr(0, slash + 1) + std::string(ref_path);
+}
+
+}  // namespace
+
+std::string Url::String() const {
+  std::string out;
+  if (!scheme.empty()) out += scheme + ":";
+  if (authority) out += "//" + *authority;
+  out += path;
+  if (query) out += "?" + *query;
+  if (fragment) out += "#" + *fragment;
+  return out;
+}
+
+Result<Url> Parse(std::string_view text) {
+  auto fail = [&](std::string_view reason) { return Fail(Errorf("parse %q: %s", text, reason)); };
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7F) return fail("invalid control character in URL");
+  }
+  Url u;
+  std::string_view rest = text;
+  const size_t end = rest.find_first_of(":/?#");
+  if (end != std::string_view::npos && rest[end] == ':') {
+    if (end == 0) return fail("missing protocol scheme");
+    // Text before the colon that is no scheme leaves a relative reference,
+    // which the first-segment rule below refuses.
+    if (IsScheme(rest.substr(0, end))) {
+      for (char c : rest.substr(0, end)) u.scheme += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+      rest.remove_prefix(end + 1);
+    }
+  }
+  if (rest.starts_with("//")) {
+    rest.remove_prefix(2);
+    const size_t stop = rest.find_first_of("/?#");
+    const std::string_view auth = rest.substr(0, stop);
+    if (Status ok = CheckAuthority(auth); !ok) return fail(ok.error().Message());
+    u.authority = std::string(auth);
+    rest.remove_prefix(auth.size());
+  }
+  std::optional<std::string_view> query, fragment;
+  if (const size_t hash = rest.find('#'); hash != std::string_view::npos) {
+    fragment = rest.substr(hash + 1);
+    rest = rest.substr(0, hash);
+  }
+  if (const size_t mark = rest.find('?'); mark != std::string_view::npos) {
+    query = rest.substr(mark + 1);
+    rest = rest.substr(0, mark);
+  }
+  if (u.scheme.empty() && !u.authority &&
+      rest.substr(0, rest.find('/')).find(':') != std::string_view::npos) {
+    return fail("first path segment in URL cannot contain colon");
+  }
+  const auto in_path = [](unsigned char c) { return IsPchar(c) || c == '/'; };
+  const auto in_query = [](unsigned char c) { return IsPchar(c) || c == '/' || c == '?'; };
+  Result<std::string> path = Normalize(rest, in_path);
+  if (!path) return fail(path.error().Message());
+  u.path = std::move(*path);
+  if (query) {
+    Result<std::string> q = Normalize(*query, in_query);
+    if (!q) return fail(q.error().Message());
+    u.query = std::move(*q);
+  }
+  if (fragment) {
+    Result<std::string> f = Normalize(*fragment, in_query);
+    if (!f) return fail(f.error().Message());
+    u.fragment = std::move(*f);
+  }
+  return u;
+}
+
+Url Resolve(const Url& base, const Url& ref) {
+  Url t;
+  if (!ref.scheme.empty()) {
+    t = ref;
+    t.path = RemoveDotSegments(ref.path);
+    return t;
+  }
+  if (ref.authority) {
+    t.authority = ref.authority;
+    t.path = RemoveDotSegments(ref.path);
+    t.query = ref.query;
+  } else {
+    if (ref.path.empty()) {
+      t.path = base.path;
+      t.query = ref.query ? ref.query : base.query;
+    } else {
+      t.path = RemoveDotSegments(ref.path.starts_with('/') ? ref.path : Merge(base, ref.path));
+      t.query = ref.query;
+    }
+    t.authority = base.authority;
+  }
+  t.scheme = base.scheme;
+  t.fragment = ref.fragment;
+  return t;
+}
+
+Result<Url> JoinPath(std::string_view server, std::string_view path) {
+  if (!path.starts_with('/')) return Fail(Errorf("operation path %q does not begin with \"/\"", path));
+  ASSIGN_OR_RETURN(Url base, Parse(server));
+  ASSIGN_OR_RETURN(Url ref, Parse("." + std::string(path)));
+  return Resolve(base, ref);
+}
+
+}  // namespace base::url
