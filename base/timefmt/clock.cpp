@@ -1,6 +1,6 @@
-#include <chrono>
+#include "base/timefmt/clock.hpp"
 
-#include "base/timefmt/timefmt.hpp"
+#include <chrono>
 
 namespace base::timefmt {
 namespace {

@@ -1,8 +1,9 @@
+#include "base/timefmt/duration.hpp"
+
 #include <charconv>
 #include <cstdint>
 
 #include "base/timefmt/quote.hpp"
-#include "base/timefmt/timefmt.hpp"
 
 namespace base::timefmt {
 namespace {

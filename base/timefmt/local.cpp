@@ -1,3 +1,5 @@
+#include "base/timefmt/local.hpp"
+
 #include <date/tz.h>
 
 #include <algorithm>
@@ -5,7 +7,7 @@
 #include <exception>
 #include <string>
 
-#include "base/timefmt/timefmt.hpp"
+#include "base/timefmt/rfc3339.hpp"
 
 namespace base::timefmt {
 namespace {
@@ -36,8 +38,9 @@ const date::time_zone* LocalZone() {
 Time InLocal(const Time& t) {
   const date::time_zone* zone = LocalZone();
   if (zone == nullptr) return t.UTC();
-  // The zone rules only reach so far; beyond the years the library can count,
-  // the offset at the edge holds.
+  // Beyond the years the library can count, the offset at the edge holds.
+  // (Summer time after 2037 is not known either: the library reads the zone
+  // files' transitions, not the rule that extends them.)
   constexpr int64_t kEdge = 30000LL * 365 * 86400;
   const int64_t at = std::clamp<int64_t>(t.Unix(), -kEdge, kEdge);
   try {

@@ -1,8 +1,9 @@
+#include "base/timefmt/rfc3339.hpp"
+
 #include <charconv>
 
 #include "base/timefmt/civil.hpp"
 #include "base/timefmt/quote.hpp"
-#include "base/timefmt/timefmt.hpp"
 
 namespace base::timefmt {
 namespace {

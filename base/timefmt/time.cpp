@@ -1,7 +1,8 @@
+#include "base/timefmt/time.hpp"
+
 #include <limits>
 
 #include "base/timefmt/civil.hpp"
-#include "base/timefmt/timefmt.hpp"
 
 namespace base::timefmt {
 namespace {
