@@ -12,6 +12,8 @@ pkg_check_modules(LIBCRYPT REQUIRED IMPORTED_TARGET libcrypt)
 pkg_check_modules(UUID REQUIRED IMPORTED_TARGET uuid)
 if(TVX_BUILD_TESTS)
   find_package(GTest REQUIRED)
+  # Only ever the fake service of the tests, never the programs' client.
+  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
   include(GoogleTest)
 endif()
 if(TVX_BUILD_BENCH)

@@ -6,18 +6,23 @@ function(tvx_library name)
   target_link_libraries(${name} PUBLIC ${A_DEPS})
 endfunction()
 
-# tvx_test(NAME SOURCES ... DEPS ...): a GoogleTest executable registered with ctest.
+# tvx_test(NAME SOURCES ... DEPS ... [ENV ...] [LABELS ...]): a GoogleTest
+# executable registered with ctest. Tests that run the built programs carry the
+# label "e2e".
 function(tvx_test name)
   if(NOT TVX_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS;ENV" ${ARGN})
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;ENV;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/include)
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gmock GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "TVX_SOURCE_DIR=${PROJECT_SOURCE_DIR};TVX_BINARY_DIR=${PROJECT_BINARY_DIR};${A_ENV}")
+  if(A_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}")
+  endif()
 endfunction()
 
 # tvx_bench(NAME SOURCES ... DEPS ...): a Google Benchmark executable (never run by ctest).
