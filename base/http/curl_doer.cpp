@@ -1,0 +1,471 @@
+#include "base/http/curl_doer.hpp"
+
+#include <curl/curl.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+#include "base/http/check.hpp"
+#include "base/http/status.hpp"
+
+namespace base::http {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr int kMaxRedirects = 10;
+constexpr milliseconds kConnectTimeout{30000};
+constexpr std::size_t kMaxIdleHandles = 16;
+constexpr std::size_t kMaxHeaderBytes = std::size_t{1} << 20;
+
+// Handles keep their connections between requests (curl_easy_reset leaves
+// them alone), so handing back the most recently used handle first is what
+// keeps one connection alive across a command's requests.
+class HandlePool {
+ public:
+  HandlePool() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+
+  CURL* Take() {
+    {
+      std::lock_guard lock(mu_);
+      if (!idle_.empty()) {
+        CURL* h = idle_.back();
+        idle_.pop_back();
+        return h;
+      }
+    }
+    return curl_easy_init();
+  }
+
+  void Give(CURL* h) {
+    {
+      std::lock_guard lock(mu_);
+      if (idle_.size() < kMaxIdleHandles) {
+        idle_.push_back(h);
+        return;
+      }
+    }
+    curl_easy_cleanup(h);
+  }
+
+ private:
+  std::mutex mu_;
+  std::vector<CURL*> idle_;
+};
+
+HandlePool& Pool() {
+  // Never destroyed: a request may still be running on another thread while
+  // the process exits.
+  static HandlePool* pool = new HandlePool();
+  return *pool;
+}
+
+class Lease {
+ public:
+  Lease() : h_(Pool().Take()) {}
+  ~Lease() {
+    if (h_) Pool().Give(h_);
+  }
+  Lease(const Lease&) = delete;
+  Lease& operator=(const Lease&) = delete;
+  CURL* get() const { return h_; }
+
+ private:
+  CURL* h_;
+};
+
+class HeaderList {
+ public:
+  ~HeaderList() { curl_slist_free_all(list_); }
+  void Add(const std::string& line) {
+    if (curl_slist* l = curl_slist_append(list_, line.c_str())) list_ = l;
+  }
+  curl_slist* get() const { return list_; }
+
+ private:
+  curl_slist* list_ = nullptr;
+};
+
+// State shared with curl's callbacks during one exchange.
+struct Transfer {
+  Response response;
+  std::vector<HeaderField> fields;
+  std::size_t max_body = 0;
+  std::size_t header_bytes = 0;
+  bool too_large = false;
+  bool headers_too_large = false;
+  const ReadFn* read = nullptr;
+  std::optional<Error> read_error;
+  std::stop_token stop;
+  bool cancelled = false;
+};
+
+std::string_view TrimSpace(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// "HTTP/1.1 404 Not Found", "HTTP/2 200"
+void ParseStatusLine(std::string_view line, Response& r) {
+  r.status_code = 0;
+  r.reason.clear();
+  std::size_t sp = line.find(' ');
+  if (sp == std::string_view::npos) return;
+  std::string_view rest = line.substr(sp + 1);
+  int code = 0;
+  std::size_t i = 0;
+  for (; i < rest.size() && i < 3 && rest[i] >= '0' && rest[i] <= '9'; ++i)
+    code = code * 10 + (rest[i] - '0');
+  if (i != 3) return;
+  r.status_code = code;
+  r.reason = std::string(TrimSpace(rest.substr(3)));
+}
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  size_t n = size * count;
+  t->header_bytes += n;
+  if (t->header_bytes > kMaxHeaderBytes) {
+    t->headers_too_large = true;
+    return 0;
+  }
+  std::string_view line(data, n);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  if (line.starts_with("HTTP/")) {
+    // Every status line starts a new answer: interim 1xx answers come first.
+    t->fields.clear();
+    ParseStatusLine(line, t->response);
+    t->header_bytes = n;
+  } else if (line.empty()) {
+    // end of the header block
+  } else if (line.front() == ' ' || line.front() == '\t') {
+    // A folded line continues the previous field.
+    if (!t->fields.empty()) t->fields.back().second += " " + std::string(TrimSpace(line));
+  } else if (std::size_t colon = line.find(':'); colon != std::string_view::npos) {
+    t->fields.emplace_back(std::string(TrimSpace(line.substr(0, colon))),
+                           std::string(TrimSpace(line.substr(colon + 1))));
+  }
+  return n;
+}
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  size_t n = size * count;
+  if (t->response.body.size() + n > t->max_body) {
+    t->too_large = true;
+    return 0;
+  }
+  t->response.body.append(data, n);
+  return n;
+}
+
+size_t OnRead(char* buffer, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  size_t room = size * count;
+  try {
+    Result<std::size_t> n = (*t->read)(buffer, room);
+    if (!n) {
+      t->read_error = n.error();
+      return CURL_READFUNC_ABORT;
+    }
+    if (*n > room) {
+      t->read_error = NewError("body reader returned more bytes than asked for");
+      return CURL_READFUNC_ABORT;
+    }
+    return *n;
+  } catch (const std::exception& e) {
+    t->read_error = NewError(e.what());
+  } catch (...) {
+    t->read_error = NewError("body reader failed");
+  }
+  return CURL_READFUNC_ABORT;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* t = static_cast<Transfer*>(user);
+  if (t->stop.stop_requested()) {
+    t->cancelled = true;
+    return 1;
+  }
+  return 0;
+}
+
+std::string DurationText(milliseconds d) {
+  long long ms = d.count();
+  if (ms % 1000 == 0) return std::to_string(ms / 1000) + "s";
+  if (ms < 1000) return std::to_string(ms) + "ms";
+  std::string s = std::to_string(ms / 1000) + "." + std::to_string(1000 + ms % 1000).substr(1);
+  while (s.back() == '0') s.pop_back();
+  return s + "s";
+}
+
+std::string LowerFirst(std::string s) {
+  if (!s.empty() && s[0] >= 'A' && s[0] <= 'Z') s[0] = static_cast<char>(s[0] - 'A' + 'a');
+  return s;
+}
+
+std::string HostOf(const std::string& url) {
+  std::string host;
+  if (CURLU* u = curl_url()) {
+    char* h = nullptr;
+    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_HOST, &h, 0) == CURLUE_OK) {
+      host = h;
+      curl_free(h);
+    }
+    curl_url_cleanup(u);
+  }
+  for (char& c : host) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return host;
+}
+
+// Credentials follow a redirect only to the same host or one of its
+// subdomains.
+bool SameSite(const std::string& from, const std::string& to) {
+  return to == from || (to.size() > from.size() && to.ends_with("." + from));
+}
+
+// The limit that ends an exchange first.
+struct Deadline {
+  std::optional<Clock::time_point> at;
+  std::string message;
+
+  void Consider(Clock::time_point when, std::string text) {
+    if (!at || when < *at) {
+      at = when;
+      message = std::move(text);
+    }
+  }
+};
+
+// One request as it goes out; redirects change it.
+struct Hop {
+  std::string method;
+  std::string url;
+  Headers headers;
+  bool send_body = true;
+};
+
+class Exchange {
+ public:
+  Exchange(CURL* h, Request& request, const CurlOptions& options, Deadline deadline)
+      : h_(h), request_(request), options_(options), deadline_(std::move(deadline)) {}
+
+  Result<Response> Run() {
+    Hop hop{request_.method, request_.url, request_.headers, request_.body.present()};
+    const std::string first_host = HostOf(hop.url);
+    bool strip_credentials = false;
+    for (int redirects = 0;; ++redirects) {
+      ASSIGN_OR_RETURN(Response response, Send(hop));
+      int code = response.status_code;
+      bool redirect = code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
+      if (!redirect || response.headers.Get("Location").empty()) return response;
+      if (code >= 307 && hop.send_body && !request_.body.in_memory()) {
+        // A stream cannot be sent twice: the caller gets the redirect itself.
+        return response;
+      }
+      if (redirects == kMaxRedirects) {
+        return Fail(Failure(hop, Sprintf("stopped after %d redirects", kMaxRedirects)));
+      }
+      char* next = nullptr;
+      if (curl_easy_getinfo(h_, CURLINFO_REDIRECT_URL, &next) != CURLE_OK || next == nullptr ||
+          !IsCleanUrl(next)) {
+        return Fail(Failure(hop, Sprintf("invalid redirect location %q", response.headers.Get("Location"))));
+      }
+      hop.url = next;
+      if (code <= 303) {
+        if (hop.method != "HEAD") hop.method = "GET";
+        hop.send_body = false;
+      }
+      if (!strip_credentials && !SameSite(first_host, HostOf(hop.url))) strip_credentials = true;
+      if (strip_credentials) {
+        for (const char* name : {"Authorization", "Www-Authenticate", "Cookie", "Cookie2"}) {
+          hop.headers.Del(name);
+        }
+      }
+    }
+  }
+
+ private:
+  Error Failure(const Hop& hop, std::string detail, std::optional<Error> cause = std::nullopt,
+                TransportError kind = {}) const {
+    std::string message = Sprintf("%s %s: %s", hop.method, RedactUrl(hop.url), detail);
+    std::vector<Error> causes;
+    if (cause) causes.push_back(*cause);
+    return Error::OfKind(kind, std::move(message), std::move(causes));
+  }
+
+  Result<Response> Send(const Hop& hop) {
+    if (request_.context.stop.stop_requested()) {
+      return Fail(Failure(hop, "request cancelled", std::nullopt, {.cancelled = true}));
+    }
+    std::optional<milliseconds> remaining;
+    if (deadline_.at) {
+      remaining = std::chrono::ceil<milliseconds>(*deadline_.at - Clock::now());
+      if (remaining->count() <= 0)
+        return Fail(Failure(hop, deadline_.message, std::nullopt, {.timeout = true}));
+    }
+
+    Transfer t;
+    t.max_body = options_.max_response_bytes;
+    t.stop = request_.context.stop;
+    char errbuf[CURL_ERROR_SIZE] = {};
+    HeaderList headers;
+    Configure(hop, t, headers, errbuf, remaining);
+
+    CURLcode rc = curl_easy_perform(h_);
+    if (rc != CURLE_OK) return Fail(Explain(hop, rc, t, errbuf));
+    t.response.headers = Headers(std::move(t.fields));
+    return std::move(t.response);
+  }
+
+  void Configure(const Hop& hop, Transfer& t, HeaderList& headers, char* errbuf,
+                 std::optional<milliseconds> remaining) {
+    CURL* h = h_;
+    curl_easy_reset(h);
+    curl_easy_setopt(h, CURLOPT_URL, hop.url.c_str());
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
+    milliseconds connect = kConnectTimeout;
+    if (remaining) {
+      curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining->count()));
+      connect = std::min(connect, *remaining);
+    }
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect.count()));
+
+    const std::string& method = hop.method;
+    bool with_body = hop.send_body && request_.body.present();
+    bool post_mode = with_body || method == "POST" || method == "PUT" || method == "PATCH";
+    if (method == "HEAD") {
+      curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+      post_mode = false;
+    } else if (post_mode) {
+      curl_easy_setopt(h, CURLOPT_POST, 1L);
+      if (!with_body) {
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{0});
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, "");
+      } else if (request_.body.in_memory()) {
+        const std::string& bytes = request_.body.bytes();
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bytes.size()));
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, bytes.data());
+      } else {
+        t.read = &request_.body.stream();
+        std::optional<std::uint64_t> length = request_.body.length();
+        curl_easy_setopt(h, CURLOPT_READFUNCTION, OnRead);
+        curl_easy_setopt(h, CURLOPT_READDATA, &t);
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
+                         length ? static_cast<curl_off_t>(*length) : curl_off_t{-1});
+      }
+      if (method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+    } else if (method == "GET") {
+      curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    } else {
+      curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+    }
+
+    for (const auto& [name, value] : hop.headers) {
+      // The body alone decides the framing.
+      if (NameEquals(name, "Content-Length") || NameEquals(name, "Transfer-Encoding")) continue;
+      // curl drops a header given as "Name:"; "Name;" sends it with an empty value.
+      headers.Add(value.empty() ? name + ";" : name + ": " + value);
+    }
+    // Empty values remove curl's own defaults: no 100-continue wait before a
+    // body, no form content type, no "Accept: */*" the caller did not ask for.
+    if (!hop.headers.Has("Expect")) headers.Add("Expect:");
+    if (!hop.headers.Has("Accept")) headers.Add("Accept:");
+    if (post_mode && !hop.headers.Has("Content-Type")) headers.Add("Content-Type:");
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+  }
+
+  Error Explain(const Hop& hop, CURLcode rc, const Transfer& t, const char* errbuf) const {
+    long os_errno = 0;
+    curl_easy_getinfo(h_, CURLINFO_OS_ERRNO, &os_errno);
+    std::string curl_text = errbuf[0] ? errbuf : curl_easy_strerror(rc);
+    if (t.cancelled) return Failure(hop, "request cancelled", std::nullopt, {.cancelled = true});
+    if (t.read_error) return Failure(hop, "reading request body: " + t.read_error->Message(), t.read_error);
+    if (t.too_large)
+      return Failure(hop, Sprintf("response body exceeds %d bytes", options_.max_response_bytes));
+    if (t.headers_too_large)
+      return Failure(hop, Sprintf("response headers exceed %d bytes", kMaxHeaderBytes));
+    switch (rc) {
+      case CURLE_OPERATION_TIMEDOUT:
+        if (deadline_.at && Clock::now() + milliseconds(5) >= *deadline_.at) {
+          return Failure(hop, deadline_.message, std::nullopt, {.timeout = true});
+        }
+        return Failure(hop, "connection timed out", std::nullopt, {.timeout = true});
+      case CURLE_COULDNT_RESOLVE_HOST:
+        return Failure(hop, "cannot resolve host " + HostOf(hop.url));
+      case CURLE_COULDNT_RESOLVE_PROXY:
+        return Failure(hop, "cannot resolve proxy");
+      case CURLE_COULDNT_CONNECT:
+      case CURLE_SEND_ERROR:
+      case CURLE_RECV_ERROR:
+        if (os_errno == ECONNREFUSED) return Failure(hop, "connection refused");
+        if (os_errno == ECONNRESET) return Failure(hop, "connection reset by peer");
+        if (os_errno == ENETUNREACH) return Failure(hop, "network is unreachable");
+        if (os_errno == EHOSTUNREACH) return Failure(hop, "no route to host");
+        return Failure(hop, LowerFirst(curl_text));
+      case CURLE_GOT_NOTHING:
+        return Failure(hop, "empty reply from server");
+      case CURLE_UNSUPPORTED_PROTOCOL:
+        return Failure(hop, "unsupported protocol scheme");
+      case CURLE_URL_MALFORMAT:
+        return Failure(hop, "malformed url");
+      case CURLE_PEER_FAILED_VERIFICATION:
+      case CURLE_SSL_CONNECT_ERROR:
+      case CURLE_SSL_CERTPROBLEM:
+      case CURLE_SSL_CIPHER:
+      case CURLE_SSL_CACERT_BADFILE:
+        return Failure(hop, "tls: " + LowerFirst(curl_text));
+      default:
+        return Failure(hop, LowerFirst(curl_text));
+    }
+  }
+
+  CURL* h_;
+  Request& request_;
+  const CurlOptions& options_;
+  Deadline deadline_;
+};
+
+}  // namespace
+
+CurlDoer::CurlDoer(CurlOptions options) : options_(options) {}
+
+Result<Response> CurlDoer::Do(Request& request) {
+  TRY(CheckRequest(request));
+  Clock::time_point start = Clock::now();
+  Deadline deadline;
+  for (const auto& limit : {options_.timeout, request.timeout}) {
+    if (limit) deadline.Consider(start + *limit, "timed out after " + DurationText(*limit));
+  }
+  if (request.context.deadline) deadline.Consider(*request.context.deadline, "deadline exceeded");
+
+  Lease lease;
+  if (!lease.get()) return Fail(Error::OfKind(TransportError{}, "cannot create a curl handle"));
+  Exchange exchange(lease.get(), request, options_, std::move(deadline));
+  ASSIGN_OR_RETURN(Response response, exchange.Run());
+  if (response.reason.empty()) response.reason = std::string(StatusText(response.status_code));
+  return response;
+}
+
+}  // namespace base::http

@@ -1,0 +1,35 @@
+// The production sender over libcurl.
+//
+// Connections are kept alive and reused by every CurlDoer of the process: the
+// curl handles (each with its connection cache) live in one process-wide
+// pool, and a request takes the handle that was returned last, so requests
+// made one after the other travel over the same connection. Concurrent
+// requests get handles of their own.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+
+#include "base/http/message.hpp"
+
+namespace base::http {
+
+struct CurlOptions {
+  // Applies to every request, together with the request's own time-out and
+  // its context's deadline: the earliest wins.
+  std::optional<std::chrono::milliseconds> timeout{};
+  // Answers with a larger body fail instead of filling memory.
+  std::size_t max_response_bytes = std::size_t{1} << 30;
+};
+
+class CurlDoer final : public Doer {
+ public:
+  explicit CurlDoer(CurlOptions options = {});
+  Result<Response> Do(Request& request) override;
+
+ private:
+  CurlOptions options_;
+};
+
+}  // namespace base::http

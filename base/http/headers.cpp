@@ -1,0 +1,55 @@
+#include "base/http/headers.hpp"
+
+#include <algorithm>
+
+namespace base::http {
+
+bool NameEquals(std::string_view a, std::string_view b) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+void Headers::Add(std::string name, std::string value) {
+  fields_.emplace_back(std::move(name), std::move(value));
+}
+
+void Headers::Set(std::string name, std::string value) {
+  auto first = std::find_if(fields_.begin(), fields_.end(),
+                            [&](const HeaderField& f) { return NameEquals(f.first, name); });
+  if (first == fields_.end()) {
+    Add(std::move(name), std::move(value));
+    return;
+  }
+  first->first = std::move(name);
+  first->second = std::move(value);
+  auto rest = std::remove_if(first + 1, fields_.end(),
+                             [&](const HeaderField& f) { return NameEquals(f.first, first->first); });
+  fields_.erase(rest, fields_.end());
+}
+
+void Headers::Del(std::string_view name) {
+  std::erase_if(fields_, [&](const HeaderField& f) { return NameEquals(f.first, name); });
+}
+
+std::string Headers::Get(std::string_view name) const {
+  for (const auto& [n, v] : fields_) {
+    if (NameEquals(n, name)) return v;
+  }
+  return "";
+}
+
+std::vector<std::string> Headers::Values(std::string_view name) const {
+  std::vector<std::string> out;
+  for (const auto& [n, v] : fields_) {
+    if (NameEquals(n, name)) out.push_back(v);
+  }
+  return out;
+}
+
+bool Headers::Has(std::string_view name) const {
+  return std::any_of(fields_.begin(), fields_.end(),
+                     [&](const HeaderField& f) { return NameEquals(f.first, name); });
+}
+
+}  // namespace base::http

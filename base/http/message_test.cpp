@@ -1,0 +1,92 @@
+#include "base/http/message.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "base/http/check.hpp"
+
+namespace base::http {
+namespace {
+
+// A stream that hands out `data` in pieces of at most `piece` bytes, then
+// fails with `error` if one is given.
+ReadFn Pieces(std::string data, std::size_t piece, std::optional<Error> error = std::nullopt) {
+  auto offset = std::make_shared<std::size_t>(0);
+  return [=](char* buf, std::size_t size) -> Result<std::size_t> {
+    std::size_t n = std::min({size, piece, data.size() - *offset});
+    if (n == 0 && error) return Fail(*error);
+    std::memcpy(buf, data.data() + *offset, n);
+    *offset += n;
+    return n;
+  };
+}
+
+TEST(Body, BufferTurnsAStreamIntoBytes) {
+  Body none;
+  EXPECT_FALSE(none.present());
+
+  Body stream = Body::FromStream(Pieces(std::string(40000, 'x') + "end", 7000));
+  EXPECT_FALSE(stream.length());
+  auto bytes = stream.Buffer();
+  ASSERT_TRUE(bytes) << bytes.error().Message();
+  EXPECT_EQ(bytes->size(), 40003u);
+  EXPECT_TRUE(stream.in_memory());
+  EXPECT_EQ(stream.length(), 40003u);
+  EXPECT_TRUE(stream.bytes().ends_with("end"));
+
+  Error broken = NewError("disk gone");
+  Body failing = Body::FromStream(Pieces("abc", 2, broken));
+  auto failed = failing.Buffer();
+  ASSERT_FALSE(failed);
+  EXPECT_TRUE(Is(failed.error(), broken));
+}
+
+TEST(Response, StatusText) {
+  EXPECT_EQ((Response{404, "Not Found", {}, ""}).Status(), "404 Not Found");
+  EXPECT_EQ(Response{}.Status(), "");
+}
+
+TEST(CheckRequest, RefusesWhatWouldChangeTheRequestOnTheWire) {
+  struct Case {
+    std::string method;
+    std::string url;
+    Headers headers;
+    std::string error;  // "" when the request is fine
+  } cases[] = {
+      {"GET", "http://h/a", {{"X-A", ""}, {"X-B", "tab\tand \x01 are fine"}}, ""},
+      {"PATCH", "http://h/a", {}, ""},
+      {"GET", "http://h/a", {{"X-A", "a\r\nX-Injected: 1"}}, R"(invalid value for header "X-A")"},
+      {"GET", "http://h/a", {{"X-A", "a\n"}}, R"(invalid value for header "X-A")"},
+      {"GET", "http://h/a", {{"X-A", std::string("a\0b", 3)}}, R"(invalid value for header "X-A")"},
+      {"GET", "http://h/a", {{"X A", "1"}}, R"(invalid header name "X A")"},
+      {"GET", "http://h/a", {{"", "1"}}, R"(invalid header name "")"},
+      {"GET", "http://h/a", {{"X-A:", "1"}}, R"(invalid header name "X-A:")"},
+      {"GE T", "http://h/a", {}, R"(invalid method "GE T")"},
+      {"", "http://h/a", {}, R"(invalid method "")"},
+      {"GET", "http://h/a b", {}, R"(invalid url "http://h/a b")"},
+      {"GET", "http://h/a\r\nX: 1", {}, R"(invalid url "http://h/a\r\nX: 1")"},
+      {"GET", "", {}, R"(invalid url "")"},
+  };
+  for (const auto& c : cases) {
+    Request r{c.method, c.url, c.headers, {}, {}, {}};
+    Status s = CheckRequest(r);
+    if (c.error.empty()) {
+      EXPECT_TRUE(s) << c.url << ": " << s.error().Message();
+      continue;
+    }
+    ASSERT_FALSE(s) << c.error;
+    EXPECT_EQ(s.error().Message(), c.error);
+    EXPECT_NE(As<TransportError>(s.error()), nullptr);
+  }
+}
+
+TEST(RedactUrl, MasksOnlyThePassword) {
+  EXPECT_EQ(RedactUrl("https://user:secret@h:8/p?q=a:b@c"), "https://user:xxxxx@h:8/p?q=a:b@c");
+  EXPECT_EQ(RedactUrl("https://user@h/p"), "https://user@h/p");
+  EXPECT_EQ(RedactUrl("https://h/p?u=a:b@c"), "https://h/p?u=a:b@c");
+  EXPECT_EQ(RedactUrl("not a url"), "not a url");
+}
+
+}  // namespace
+}  // namespace base::http
