@@ -10,6 +10,7 @@
 
 #include "base/http/check.hpp"
 #include "base/http/status.hpp"
+#include "base/timefmt/duration.hpp"
 
 namespace base::http {
 namespace {
@@ -193,15 +194,6 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return 1;
   }
   return 0;
-}
-
-std::string DurationText(milliseconds d) {
-  long long ms = d.count();
-  if (ms % 1000 == 0) return std::to_string(ms / 1000) + "s";
-  if (ms < 1000) return std::to_string(ms) + "ms";
-  std::string s = std::to_string(ms / 1000) + "." + std::to_string(1000 + ms % 1000).substr(1);
-  while (s.back() == '0') s.pop_back();
-  return s + "s";
 }
 
 std::string LowerFirst(std::string s) {
@@ -456,7 +448,7 @@ Result<Response> CurlDoer::Do(Request& request) {
   Clock::time_point start = Clock::now();
   Deadline deadline;
   for (const auto& limit : {options_.timeout, request.timeout}) {
-    if (limit) deadline.Consider(start + *limit, "timed out after " + DurationText(*limit));
+    if (limit) deadline.Consider(start + *limit, "timed out after " + timefmt::FormatDuration(*limit));
   }
   if (request.context.deadline) deadline.Consider(*request.context.deadline, "deadline exceeded");
 
