@@ -51,8 +51,7 @@ PositionalArgs ExactArgs(int n) {
 PositionalArgs RangeArgs(int min, int max) {
   return [min, max](const Command&, const std::vector<std::string>& args) -> Status {
     if (Count(args) < min || Count(args) > max) {
-      return Fail(
-          ArgsError(Sprintf("accepts between %d and %d arg(s), received %d", min, max, Count(args))));
+      return Fail(ArgsError(Sprintf("accepts between %d and %d arg(s), received %d", min, max, Count(args))));
     }
     return Ok();
   };

@@ -75,7 +75,9 @@ Command& Command::AddCommand(std::unique_ptr<Command> cmd) {
   return *commands_.back();
 }
 
-Command& Command::AddCommand(CommandSpec spec) { return AddCommand(std::make_unique<Command>(std::move(spec))); }
+Command& Command::AddCommand(CommandSpec spec) {
+  return AddCommand(std::make_unique<Command>(std::move(spec)));
+}
 
 std::vector<Command*> Command::Commands() const {
   std::vector<Command*> out;
@@ -104,7 +106,8 @@ std::string Command::NameAndAliases() const {
 }
 
 bool Command::HasAvailableSubCommands() const {
-  return std::any_of(commands_.begin(), commands_.end(), [](const auto& c) { return c->IsAvailableCommand(); });
+  return std::any_of(commands_.begin(), commands_.end(),
+                     [](const auto& c) { return c->IsAvailableCommand(); });
 }
 
 bool Command::IsAvailableCommand() const {
@@ -168,56 +171,52 @@ Status Command::MarkFlagRequired(std::string_view name) {
 
 Status Command::MarkPersistentFlagRequired(std::string_view name) { return pflags_.MarkRequired(name); }
 
-void Command::MarkFlagsRequiredTogether(std::vector<std::string> names) {
+void Command::AddFlagGroup(std::vector<std::vector<std::string>>& groups, std::vector<std::string> names) {
   MergePersistentFlags();
   for (const std::string& n : names) {
     if (!flags_.Lookup(n)) Misuse("failed to find flag \"" + n + "\" for a flag group");
   }
-  required_together_.push_back(std::move(names));
+  groups.push_back(std::move(names));
+}
+
+void Command::MarkFlagsRequiredTogether(std::vector<std::string> names) {
+  AddFlagGroup(required_together_, std::move(names));
 }
 
 void Command::MarkFlagsMutuallyExclusive(std::vector<std::string> names) {
-  MergePersistentFlags();
-  for (const std::string& n : names) {
-    if (!flags_.Lookup(n)) Misuse("failed to find flag \"" + n + "\" for a flag group");
-  }
-  mutually_exclusive_.push_back(std::move(names));
+  AddFlagGroup(mutually_exclusive_, std::move(names));
 }
 
 void Command::MarkFlagsOneRequired(std::vector<std::string> names) {
-  MergePersistentFlags();
-  for (const std::string& n : names) {
-    if (!flags_.Lookup(n)) Misuse("failed to find flag \"" + n + "\" for a flag group");
+  AddFlagGroup(one_required_, std::move(names));
+}
+
+template <class S>
+S* Command::Nearest(S* Command::*stream) const {
+  for (const Command* c = this; c; c = c->parent_) {
+    if (c->*stream) return c->*stream;
   }
-  one_required_.push_back(std::move(names));
+  return nullptr;
 }
 
 std::istream& Command::InOrStdin() const {
-  for (const Command* c = this; c; c = c->parent_) {
-    if (c->in_) return *c->in_;
-  }
-  return std::cin;
+  std::istream* in = Nearest(&Command::in_);
+  return in ? *in : std::cin;
 }
 
 std::ostream& Command::OutOrStdout() const {
-  for (const Command* c = this; c; c = c->parent_) {
-    if (c->out_) return *c->out_;
-  }
-  return std::cout;
+  std::ostream* out = Nearest(&Command::out_);
+  return out ? *out : std::cout;
 }
 
 std::ostream& Command::OutOrStderr() const {
-  for (const Command* c = this; c; c = c->parent_) {
-    if (c->out_) return *c->out_;
-  }
-  return std::cerr;
+  std::ostream* out = Nearest(&Command::out_);
+  return out ? *out : std::cerr;
 }
 
 std::ostream& Command::ErrOrStderr() const {
-  for (const Command* c = this; c; c = c->parent_) {
-    if (c->err_) return *c->err_;
-  }
-  return std::cerr;
+  std::ostream* err = Nearest(&Command::err_);
+  return err ? *err : std::cerr;
 }
 
 const FlagErrorFunc* Command::FlagErrorHandler() const {
@@ -366,7 +365,8 @@ Status Command::ValidateFlagGroups() {
   auto collect = [this](const std::vector<std::vector<std::string>>& groups) {
     GroupStates out;
     for (const auto& names : groups) {
-      bool all = std::all_of(names.begin(), names.end(), [&](const std::string& n) { return flags_.Lookup(n); });
+      bool all =
+          std::all_of(names.begin(), names.end(), [&](const std::string& n) { return flags_.Lookup(n); });
       if (!all) continue;
       auto& entry = out[JoinNames(names)];
       for (const std::string& n : names) entry[n] = flags_.Lookup(n)->changed;
@@ -383,8 +383,8 @@ Status Command::ValidateFlagGroups() {
   for (const auto& [key, group] : collect(required_together_)) {
     std::vector<std::string> unset = names_where(group, false);
     if (unset.empty() || unset.size() == group.size()) continue;
-    return Fail(GroupError(Sprintf("if any flags in the group [%s] are set they must all be set; missing [%s]",
-                                   key, JoinNames(unset))));
+    return Fail(GroupError(Sprintf(
+        "if any flags in the group [%s] are set they must all be set; missing [%s]", key, JoinNames(unset))));
   }
   for (const auto& [key, group] : collect(one_required_)) {
     if (!names_where(group, true).empty()) continue;
@@ -393,9 +393,9 @@ Status Command::ValidateFlagGroups() {
   for (const auto& [key, group] : collect(mutually_exclusive_)) {
     std::vector<std::string> set = names_where(group, true);
     if (set.size() < 2) continue;
-    return Fail(GroupError(Sprintf(
-        "if any flags in the group [%s] are set none of the others can be; [%s] were all set", key,
-        JoinNames(set))));
+    return Fail(GroupError(
+        Sprintf("if any flags in the group [%s] are set none of the others can be; [%s] were all set", key,
+                JoinNames(set))));
   }
   return Ok();
 }

@@ -202,6 +202,7 @@ class Command {
 
   Status ExecuteHere(const std::vector<std::string>& args);
   void MergePersistentFlags();
+  void AddFlagGroup(std::vector<std::vector<std::string>>& groups, std::vector<std::string> names);
   FlagSet ParentsPersistentFlags() const;
   void InitDefaultHelpFlag();
   void InitDefaultVersionFlag();
@@ -210,6 +211,9 @@ class Command {
   std::vector<std::string> StripFlags(const std::vector<std::string>& args);
   std::string FindSuggestions(std::string_view word) const;
   const FlagErrorFunc* FlagErrorHandler() const;
+  // The stream set on this command or its nearest ancestor, or null.
+  template <class S>
+  S* Nearest(S* Command::*stream) const;
   size_t NamePadding() const;
   size_t CommandPathPadding() const;
 

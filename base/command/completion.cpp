@@ -109,14 +109,15 @@ bool TakesValue(Command& cmd, const std::string& word) {
   return f && f->no_opt_def_val.empty();
 }
 
-Command& ScriptCommand(Command& parent, std::string shell,
-                       std::string (*script)(std::string_view program), std::string how_to_load) {
+Command& ScriptCommand(Command& parent, std::string shell, std::string (*script)(std::string_view program),
+                       std::string how_to_load) {
   std::string program = parent.Root().Name();
   return parent.AddCommand(CommandSpec{
       .use = shell,
       .short_help = "Generate the autocompletion script for " + shell,
-      .long_help = "Generate the autocompletion script for the " + shell + " shell.\n\nTo load completions in " +
-                   "your current shell session:\n\n\t" + Fill(how_to_load, program) + "\n",
+      .long_help = "Generate the autocompletion script for the " + shell +
+                   " shell.\n\nTo load completions in " + "your current shell session:\n\n\t" +
+                   Fill(how_to_load, program) + "\n",
       .args = NoArgs(),
       .run = [script](Command& cmd, const std::vector<std::string>&) -> Status {
         cmd.OutOrStdout() << script(cmd.Root().Name());

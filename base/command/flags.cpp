@@ -24,16 +24,26 @@ Error FlagError(std::string message, std::vector<Error> causes = {}) {
 std::string QuoteByte(char byte) {
   unsigned char c = static_cast<unsigned char>(byte);
   switch (c) {
-    case '\a': return "'\\a'";
-    case '\b': return "'\\b'";
-    case '\f': return "'\\f'";
-    case '\n': return "'\\n'";
-    case '\r': return "'\\r'";
-    case '\t': return "'\\t'";
-    case '\v': return "'\\v'";
-    case '\'': return "'\\''";
-    case '\\': return "'\\\\'";
-    default: break;
+    case '\a':
+      return "'\\a'";
+    case '\b':
+      return "'\\b'";
+    case '\f':
+      return "'\\f'";
+    case '\n':
+      return "'\\n'";
+    case '\r':
+      return "'\\r'";
+    case '\t':
+      return "'\\t'";
+    case '\v':
+      return "'\\v'";
+    case '\'':
+      return "'\\''";
+    case '\\':
+      return "'\\\\'";
+    default:
+      break;
   }
   char buf[16];
   if (c < 0x20 || c == 0x7F) {
@@ -124,98 +134,91 @@ void FlagSet::AddFlagSet(const FlagSet& other) {
   for (const auto& f : other.flags_) AddFlag(f);
 }
 
+template <class V, class T>
+Flag& FlagSet::DefineVar(T* target, T def, std::string name, std::string shorthand, std::string usage) {
+  *target = std::move(def);
+  return Define(std::make_unique<V>(target), nullptr, std::move(name), std::move(shorthand),
+                std::move(usage));
+}
+
+template <class V, class T>
+Flag& FlagSet::DefineOwned(T def, std::string name, std::string shorthand, std::string usage) {
+  auto storage = std::make_shared<T>(std::move(def));
+  return Define(std::make_unique<V>(storage.get()), storage, std::move(name), std::move(shorthand),
+                std::move(usage));
+}
+
 Flag& FlagSet::StringVar(std::string* target, std::string name, std::string shorthand, std::string def,
                          std::string usage) {
-  *target = std::move(def);
-  return Define(std::make_unique<StringValue>(target), nullptr, std::move(name), std::move(shorthand),
-                std::move(usage));
+  return DefineVar<StringValue>(target, std::move(def), std::move(name), std::move(shorthand),
+                                std::move(usage));
 }
 
 Flag& FlagSet::String(std::string name, std::string shorthand, std::string def, std::string usage) {
-  auto storage = std::make_shared<std::string>(std::move(def));
-  return Define(std::make_unique<StringValue>(storage.get()), storage, std::move(name), std::move(shorthand),
-                std::move(usage));
+  return DefineOwned<StringValue>(std::move(def), std::move(name), std::move(shorthand), std::move(usage));
 }
 
 Flag& FlagSet::BoolVar(bool* target, std::string name, std::string shorthand, bool def, std::string usage) {
-  *target = def;
-  return Define(std::make_unique<BoolValue>(target), nullptr, std::move(name), std::move(shorthand),
-                std::move(usage));
+  return DefineVar<BoolValue>(target, def, std::move(name), std::move(shorthand), std::move(usage));
 }
 
 Flag& FlagSet::Bool(std::string name, std::string shorthand, bool def, std::string usage) {
-  auto storage = std::make_shared<bool>(def);
-  return Define(std::make_unique<BoolValue>(storage.get()), storage, std::move(name), std::move(shorthand),
-                std::move(usage));
+  return DefineOwned<BoolValue>(def, std::move(name), std::move(shorthand), std::move(usage));
 }
 
 Flag& FlagSet::IntVar(int64_t* target, std::string name, std::string shorthand, int64_t def,
                       std::string usage) {
-  *target = def;
-  return Define(std::make_unique<IntValue<int64_t>>(target), nullptr, std::move(name), std::move(shorthand),
-                std::move(usage));
+  return DefineVar<IntValue<int64_t>>(target, def, std::move(name), std::move(shorthand), std::move(usage));
 }
 
 Flag& FlagSet::Int(std::string name, std::string shorthand, int64_t def, std::string usage) {
-  auto storage = std::make_shared<int64_t>(def);
-  return Define(std::make_unique<IntValue<int64_t>>(storage.get()), storage, std::move(name),
-                std::move(shorthand), std::move(usage));
+  return DefineOwned<IntValue<int64_t>>(def, std::move(name), std::move(shorthand), std::move(usage));
 }
 
 Flag& FlagSet::Int32Var(int32_t* target, std::string name, std::string shorthand, int32_t def,
                         std::string usage) {
-  *target = def;
-  return Define(std::make_unique<IntValue<int32_t>>(target), nullptr, std::move(name), std::move(shorthand),
-                std::move(usage));
+  return DefineVar<IntValue<int32_t>>(target, def, std::move(name), std::move(shorthand), std::move(usage));
 }
 
 Flag& FlagSet::Int32(std::string name, std::string shorthand, int32_t def, std::string usage) {
-  auto storage = std::make_shared<int32_t>(def);
-  return Define(std::make_unique<IntValue<int32_t>>(storage.get()), storage, std::move(name),
-                std::move(shorthand), std::move(usage));
+  return DefineOwned<IntValue<int32_t>>(def, std::move(name), std::move(shorthand), std::move(usage));
 }
 
 Flag& FlagSet::StringSliceVar(std::vector<std::string>* target, std::string name, std::string shorthand,
                               std::vector<std::string> def, std::string usage) {
-  *target = std::move(def);
-  return Define(std::make_unique<StringSliceValue>(target), nullptr, std::move(name), std::move(shorthand),
-                std::move(usage));
+  return DefineVar<StringSliceValue>(target, std::move(def), std::move(name), std::move(shorthand),
+                                     std::move(usage));
 }
 
 Flag& FlagSet::StringSlice(std::string name, std::string shorthand, std::vector<std::string> def,
                            std::string usage) {
-  auto storage = std::make_shared<std::vector<std::string>>(std::move(def));
-  return Define(std::make_unique<StringSliceValue>(storage.get()), storage, std::move(name),
-                std::move(shorthand), std::move(usage));
+  return DefineOwned<StringSliceValue>(std::move(def), std::move(name), std::move(shorthand),
+                                       std::move(usage));
 }
 
 Flag& FlagSet::StringArrayVar(std::vector<std::string>* target, std::string name, std::string shorthand,
                               std::vector<std::string> def, std::string usage) {
-  *target = std::move(def);
-  return Define(std::make_unique<StringArrayValue>(target), nullptr, std::move(name), std::move(shorthand),
-                std::move(usage));
+  return DefineVar<StringArrayValue>(target, std::move(def), std::move(name), std::move(shorthand),
+                                     std::move(usage));
 }
 
 Flag& FlagSet::StringArray(std::string name, std::string shorthand, std::vector<std::string> def,
                            std::string usage) {
-  auto storage = std::make_shared<std::vector<std::string>>(std::move(def));
-  return Define(std::make_unique<StringArrayValue>(storage.get()), storage, std::move(name),
-                std::move(shorthand), std::move(usage));
+  return DefineOwned<StringArrayValue>(std::move(def), std::move(name), std::move(shorthand),
+                                       std::move(usage));
 }
 
 Flag& FlagSet::StringToStringVar(std::map<std::string, std::string>* target, std::string name,
                                  std::string shorthand, std::map<std::string, std::string> def,
                                  std::string usage) {
-  *target = std::move(def);
-  return Define(std::make_unique<StringToStringValue>(target), nullptr, std::move(name),
-                std::move(shorthand), std::move(usage));
+  return DefineVar<StringToStringValue>(target, std::move(def), std::move(name), std::move(shorthand),
+                                        std::move(usage));
 }
 
 Flag& FlagSet::StringToString(std::string name, std::string shorthand, std::map<std::string, std::string> def,
                               std::string usage) {
-  auto storage = std::make_shared<std::map<std::string, std::string>>(std::move(def));
-  return Define(std::make_unique<StringToStringValue>(storage.get()), storage, std::move(name),
-                std::move(shorthand), std::move(usage));
+  return DefineOwned<StringToStringValue>(std::move(def), std::move(name), std::move(shorthand),
+                                          std::move(usage));
 }
 
 Flag& FlagSet::Var(std::unique_ptr<Value> value, std::string name, std::string shorthand, std::string usage) {
@@ -292,8 +295,8 @@ Status FlagSet::SetFlag(Flag& flag, std::string_view value) {
   Status st = flag.value->Set(value);
   if (!st) {
     std::string shown = flag.shorthand.empty() ? "--" + flag.name : "-" + flag.shorthand + ", --" + flag.name;
-    return Fail(FlagError(Sprintf("invalid argument %q for %q flag: %v", value, shown, st.error()),
-                          {st.error()}));
+    return Fail(
+        FlagError(Sprintf("invalid argument %q for %q flag: %v", value, shown, st.error()), {st.error()}));
   }
   flag.changed = true;
   return Ok();
@@ -398,7 +401,8 @@ std::string FlagSet::FlagUsages() const {
   size_t width = 0;
   for (const auto& flag : Sorted()) {
     Line line;
-    line.head = flag->shorthand.empty() ? "      --" + flag->name : "  -" + flag->shorthand + ", --" + flag->name;
+    line.head =
+        flag->shorthand.empty() ? "      --" + flag->name : "  -" + flag->shorthand + ", --" + flag->name;
     auto [varname, usage] = UnquoteUsage(*flag);
     if (!varname.empty()) line.head += " " + varname;
     if (!flag->no_opt_def_val.empty()) {

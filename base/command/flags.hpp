@@ -50,14 +50,12 @@ class FlagSet {
   Flag& Int32(std::string name, std::string shorthand, int32_t def, std::string usage);
   Flag& StringSliceVar(std::vector<std::string>* target, std::string name, std::string shorthand,
                        std::vector<std::string> def, std::string usage);
-  Flag& StringSlice(std::string name, std::string shorthand, std::vector<std::string> def,
-                    std::string usage);
+  Flag& StringSlice(std::string name, std::string shorthand, std::vector<std::string> def, std::string usage);
   Flag& StringArrayVar(std::vector<std::string>* target, std::string name, std::string shorthand,
                        std::vector<std::string> def, std::string usage);
-  Flag& StringArray(std::string name, std::string shorthand, std::vector<std::string> def,
-                    std::string usage);
-  Flag& StringToStringVar(std::map<std::string, std::string>* target, std::string name,
-                          std::string shorthand, std::map<std::string, std::string> def, std::string usage);
+  Flag& StringArray(std::string name, std::string shorthand, std::vector<std::string> def, std::string usage);
+  Flag& StringToStringVar(std::map<std::string, std::string>* target, std::string name, std::string shorthand,
+                          std::map<std::string, std::string> def, std::string usage);
   Flag& StringToString(std::string name, std::string shorthand, std::map<std::string, std::string> def,
                        std::string usage);
   // A flag over any value; `value` must already hold the default.
@@ -104,6 +102,10 @@ class FlagSet {
  private:
   Flag& Define(std::unique_ptr<Value> value, std::shared_ptr<void> storage, std::string name,
                std::string shorthand, std::string usage);
+  template <class V, class T>
+  Flag& DefineVar(T* target, T def, std::string name, std::string shorthand, std::string usage);
+  template <class V, class T>
+  Flag& DefineOwned(T def, std::string name, std::string shorthand, std::string usage);
   Status SetFlag(Flag& flag, std::string_view value);
   Status ParseLong(const std::string& arg, std::vector<std::string>::const_iterator& next,
                    std::vector<std::string>::const_iterator end);

@@ -121,7 +121,8 @@ std::unique_ptr<Command> AppTree() {
   pin.MarkFlagsMutuallyExclusive({"unpin", "version"});
   pin.MarkFlagsRequiredTogether({"pin", "version"});
 
-  Command& require = create.AddCommand(CommandSpec{.use = "require", .short_help = "Needs flags", .run = Hook("require")});
+  Command& require =
+      create.AddCommand(CommandSpec{.use = "require", .short_help = "Needs flags", .run = Hook("require")});
   require.Flags().String("a", "", "", "first");
   require.Flags().String("b", "", "", "second");
   require.Flags().String("c", "", "", "third");
@@ -138,10 +139,13 @@ std::unique_ptr<Command> AppTree() {
         return Ok();
       },
   });
-  root->AddCommand(CommandSpec{.use = "secret-admin", .short_help = "Hidden", .hidden = true, .run = Hook("hidden")});
+  root->AddCommand(
+      CommandSpec{.use = "secret-admin", .short_help = "Hidden", .hidden = true, .run = Hook("hidden")});
   root->AddCommand(CommandSpec{.use = "topic", .short_help = "A help topic"});
-  root->AddCommand(CommandSpec{.use = "min", .short_help = "Two or more", .args = MinimumNArgs(2), .run = Hook("min")});
-  root->AddCommand(CommandSpec{.use = "none", .short_help = "Nothing at all", .args = NoArgs(), .run = Hook("none")});
+  root->AddCommand(
+      CommandSpec{.use = "min", .short_help = "Two or more", .args = MinimumNArgs(2), .run = Hook("min")});
+  root->AddCommand(
+      CommandSpec{.use = "none", .short_help = "Nothing at all", .args = NoArgs(), .run = Hook("none")});
   return root;
 }
 
@@ -156,8 +160,12 @@ std::unique_ptr<Command> AssistantTree() {
   root->PersistentFlags().Bool("debug", "d", false, "Increase log verbosity to debug level");
   root->PersistentFlags().String("log-file", "", "",
                                  "Direct structured logging output to the given log file rather than stderr");
-  root->AddCommand(CommandSpec{.use = "install", .short_help = "Show the installation configuration for clients", .run = Hook("install")});
-  root->AddCommand(CommandSpec{.use = "mcp", .short_help = "Start the raw stdio mcp session normally used by LLM clients.", .run = Hook("mcp")});
+  root->AddCommand(CommandSpec{.use = "install",
+                               .short_help = "Show the installation configuration for clients",
+                               .run = Hook("install")});
+  root->AddCommand(CommandSpec{.use = "mcp",
+                               .short_help = "Start the raw stdio mcp session normally used by LLM clients.",
+                               .run = Hook("mcp")});
   Command& rpc = root->AddCommand(CommandSpec{
       .use = "rpc",
       .short_help = "Send an individual RPC message and observe the results.",

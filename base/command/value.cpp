@@ -96,10 +96,9 @@ bool IsSpaceStart(std::string_view field) {
   // U+0085 and U+00A0, and the spaces from U+1680 on (enough for a first rune).
   if (field.starts_with("\xc2\x85") || field.starts_with("\xc2\xa0")) return true;
   static constexpr std::string_view kWide[] = {
-      "\xe1\x9a\x80", "\xe2\x80\x80", "\xe2\x80\x81", "\xe2\x80\x82", "\xe2\x80\x83",
-      "\xe2\x80\x84", "\xe2\x80\x85", "\xe2\x80\x86", "\xe2\x80\x87", "\xe2\x80\x88",
-      "\xe2\x80\x89", "\xe2\x80\x8a", "\xe2\x80\xa8", "\xe2\x80\xa9", "\xe2\x80\xaf",
-      "\xe2\x81\x9f", "\xe3\x80\x80"};
+      "\xe1\x9a\x80", "\xe2\x80\x80", "\xe2\x80\x81", "\xe2\x80\x82", "\xe2\x80\x83", "\xe2\x80\x84",
+      "\xe2\x80\x85", "\xe2\x80\x86", "\xe2\x80\x87", "\xe2\x80\x88", "\xe2\x80\x89", "\xe2\x80\x8a",
+      "\xe2\x80\xa8", "\xe2\x80\xa9", "\xe2\x80\xaf", "\xe2\x81\x9f", "\xe3\x80\x80"};
   for (std::string_view w : kWide) {
     if (field.starts_with(w)) return true;
   }
@@ -244,8 +243,8 @@ std::string WriteCsvRecord(const std::vector<std::string>& fields) {
   for (size_t n = 0; n < fields.size(); ++n) {
     if (n) out += ',';
     const std::string& f = fields[n];
-    bool quote = !f.empty() && (f == "\\." || f.find_first_of(",\"\r\n") != std::string::npos ||
-                                IsSpaceStart(f));
+    bool quote =
+        !f.empty() && (f == "\\." || f.find_first_of(",\"\r\n") != std::string::npos || IsSpaceStart(f));
     if (!quote) {
       out += f;
       continue;

@@ -73,7 +73,7 @@ class BoolValue final : public Value {
 
 // A signed integer: "int" for 64 bits, "int32" for 32 bits.
 template <class T>
-  requires std::same_as<T, int64_t> || std::same_as<T, int32_t>
+requires std::same_as<T, int64_t> || std::same_as<T, int32_t>
 class IntValue final : public Value {
  public:
   explicit IntValue(T* target) : target_(target) {}
