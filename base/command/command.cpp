@@ -254,7 +254,10 @@ void Command::InitDefaultHelpCommand() {
           std::string topics;
           for (const std::string& a : args) {
             if (!topics.empty()) topics += ' ';
-            topics += a.find('`') == std::string::npos ? "`" + a + "`" : Quote(a);
+            bool plain = std::none_of(a.begin(), a.end(), [](char ch) {
+              return ch == '`' || ch == 0x7F || (static_cast<unsigned char>(ch) < 0x20 && ch != '\t');
+            });
+            topics += plain ? "`" + a + "`" : Quote(a);
           }
           cmd.OutOrStderr() << "Unknown help topic [" << topics << "]\n";
           cmd.Root().Usage();

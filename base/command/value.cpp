@@ -292,11 +292,13 @@ Status StringToStringValue::Set(std::string_view text) {
   size_t equals = std::count(text.begin(), text.end(), '=');
   if (equals == 0) return Fail(Errorf("%s must be formatted as key=value", text));
   if (equals == 1) {
-    // One pair may come wrapped in quotes as a whole ("k=v"); a quote that
-    // belongs to the value (k="v") is kept.
+    // A pair may come wrapped in quotes as a whole ("k=v"). Quotes are only
+    // stripped then: a pair that starts with its key keeps the quotes of its
+    // value (k="v" stays k="v" rather than losing the closing quote alone).
     std::string_view pair = text;
-    if (pair.size() >= 2 && pair.front() == '"' && pair.back() == '"') {
-      pair = pair.substr(1, pair.size() - 2);
+    if (pair.starts_with('"')) {
+      while (!pair.empty() && pair.front() == '"') pair.remove_prefix(1);
+      while (!pair.empty() && pair.back() == '"') pair.remove_suffix(1);
     }
     pairs.emplace_back(pair);
   } else {

@@ -51,6 +51,7 @@ TEST(Value, KeyValuePairs) {
       {"\"k=v\"", {{"k", "v"}}},
       // A quoted value stays quoted: only a pair quoted as a whole loses its quotes.
       {"k=\"v\"", {{"k", "\"v\""}}},
+      {"\"\"k=v\"", {{"k", "v"}}},
       {"k={\"a\":1}", {{"k", "{\"a\":1}"}}},
       {"a=1,b=2", {{"a", "1"}, {"b", "2"}}},
       {"\"a=1,2\",b=3", {{"a", "1,2"}, {"b", "3"}}},
