@@ -167,6 +167,8 @@ bool IsEmptyValue(const T& v) {
 template <class T>
 requires std::is_arithmetic_v<T>
 void WriteJson(Writer& w, T v) {
+  // A float would come out with the digits of its double value, not its own shortest form.
+  static_assert(!std::is_same_v<T, float>, "write floats as double");
   if constexpr (std::is_same_v<T, bool>) {
     w.Bool(v);
   } else if constexpr (std::is_floating_point_v<T>) {
