@@ -305,7 +305,6 @@ class Emitter {
         spaces = breaks = false;
       }
     }
-    if (breaks) WriteIndent();
     WriteIndicator("'", false, false, false);
     whitespace_ = false;
     indention_ = false;
