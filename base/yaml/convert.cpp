@@ -1,7 +1,6 @@
 #include "base/yaml/convert.hpp"
 
 #include <nlohmann/json.hpp>
-
 #include <set>
 
 #include "base/yaml/expand.hpp"
@@ -13,8 +12,8 @@ namespace base::yaml {
 
 namespace {
 
-using nlohmann::json;
 using internal::Expansion;
+using nlohmann::json;
 
 json ScalarToJson(const Scalar& s) {
   switch (s.kind) {
@@ -36,16 +35,8 @@ json ScalarToJson(const Scalar& s) {
 
 class Converter {
  public:
-  explicit Converter(const Options& options) : x_(options), rules_(options.rules) {}
+  explicit Converter(Expansion& x) : x_(x), rules_(x.options().rules) {}
 
-  Result<json> Run(const Node& node) {
-    json out;
-    Convert(node, out, 0);
-    TRY(x_.Finish());
-    return out;
-  }
-
- private:
   bool Convert(const Node& node, json& out, int depth) {
     if (!x_.Visit() || !x_.CheckDepth(depth, node)) return false;
     switch (node.kind) {
@@ -78,6 +69,7 @@ class Converter {
     return false;
   }
 
+ private:
   // The text a mapping key becomes in a JSON object.
   bool KeyText(const Node& key, std::string& text) {
     const Node& k = key.Resolved();
@@ -191,13 +183,25 @@ class Converter {
     return false;
   }
 
-  Expansion x_;
+  Expansion& x_;
   Rules rules_;
 };
 
 }  // namespace
 
-Result<json> ToJson(const Node& node, const Options& options) { return Converter(options).Run(node); }
+namespace internal {
+bool ConvertInto(const Node& node, json& out, Expansion& x, int depth) {
+  return Converter(x).Convert(node, out, depth);
+}
+}  // namespace internal
+
+Result<json> ToJson(const Node& node, const Options& options) {
+  Expansion x(options);
+  json out;
+  internal::ConvertInto(node, out, x, 0);
+  TRY(x.Finish());
+  return out;
+}
 
 Result<json> FirstDocumentToJson(std::string_view text, const Options& options) {
   Reader reader(text, options);

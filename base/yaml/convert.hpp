@@ -1,10 +1,9 @@
 // Converting node trees to JSON values.
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "base/errors/errors.hpp"
 #include "base/yaml/node.hpp"

@@ -1,9 +1,8 @@
 #include "base/yaml/emit.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "base/yaml/float_text.hpp"
@@ -22,7 +21,9 @@ constexpr size_t kMaxSimpleKey = 128;
 
 // Byte tests on UTF-8 text; `i` may point past the end, which tests false.
 bool At(std::string_view s, size_t i, char c) { return i < s.size() && s[i] == c; }
-unsigned char Byte(std::string_view s, size_t i) { return i < s.size() ? static_cast<unsigned char>(s[i]) : 0; }
+unsigned char Byte(std::string_view s, size_t i) {
+  return i < s.size() ? static_cast<unsigned char>(s[i]) : 0;
+}
 bool IsSpace(std::string_view s, size_t i) { return At(s, i, ' '); }
 bool IsBlank(std::string_view s, size_t i) { return At(s, i, ' ') || At(s, i, '\t'); }
 bool IsBreak(std::string_view s, size_t i) {
@@ -30,8 +31,12 @@ bool IsBreak(std::string_view s, size_t i) {
   return b == '\r' || b == '\n' || (b == 0xC2 && Byte(s, i + 1) == 0x85) ||
          (b == 0xE2 && Byte(s, i + 1) == 0x80 && (Byte(s, i + 2) == 0xA8 || Byte(s, i + 2) == 0xA9));
 }
-bool IsBlankOrBreak(std::string_view s, size_t i) { return i >= s.size() || IsBlank(s, i) || IsBreak(s, i) || s[i] == 0; }
-bool IsBom(std::string_view s, size_t i) { return Byte(s, i) == 0xEF && Byte(s, i + 1) == 0xBB && Byte(s, i + 2) == 0xBF; }
+bool IsBlankOrBreak(std::string_view s, size_t i) {
+  return i >= s.size() || IsBlank(s, i) || IsBreak(s, i) || s[i] == 0;
+}
+bool IsBom(std::string_view s, size_t i) {
+  return Byte(s, i) == 0xEF && Byte(s, i + 1) == 0xBB && Byte(s, i + 2) == 0xBF;
+}
 bool IsPrintable(std::string_view s, size_t i) {
   unsigned char b = Byte(s, i), b1 = Byte(s, i + 1), b2 = Byte(s, i + 2);
   return b == 0x0A || (b >= 0x20 && b <= 0x7E) || (b == 0xC2 && b1 >= 0xA0) || (b > 0xC2 && b < 0xED) ||
@@ -130,11 +135,26 @@ Analysis Analyze(std::string_view v) {
     char c = v[i];
     if (i == 0) {
       switch (c) {
-        case '#': case ',': case '[': case ']': case '{': case '}': case '&': case '*':
-        case '!': case '|': case '>': case '\'': case '"': case '%': case '@': case '`':
+        case '#':
+        case ',':
+        case '[':
+        case ']':
+        case '{':
+        case '}':
+        case '&':
+        case '*':
+        case '!':
+        case '|':
+        case '>':
+        case '\'':
+        case '"':
+        case '%':
+        case '@':
+        case '`':
           flow_indicators = block_indicators = true;
           break;
-        case '?': case ':':
+        case '?':
+        case ':':
           flow_indicators = true;
           if (followed_by_whitespace) block_indicators = true;
           break;
@@ -146,7 +166,12 @@ Analysis Analyze(std::string_view v) {
       }
     } else {
       switch (c) {
-        case ',': case '?': case '[': case ']': case '{': case '}':
+        case ',':
+        case '?':
+        case '[':
+        case ']':
+        case '{':
+        case '}':
           flow_indicators = true;
           break;
         case ':':
@@ -182,7 +207,8 @@ Analysis Analyze(std::string_view v) {
   }
   a.multiline = line_breaks;
   a.flow_plain = a.block_plain = a.single_quoted = a.block = true;
-  if (leading_space || leading_break || trailing_space || trailing_break) a.flow_plain = a.block_plain = false;
+  if (leading_space || leading_break || trailing_space || trailing_break)
+    a.flow_plain = a.block_plain = false;
   if (trailing_space) a.block = false;
   if (break_space) a.flow_plain = a.block_plain = a.single_quoted = false;
   if (space_break || special) a.flow_plain = a.block_plain = a.single_quoted = a.block = false;
@@ -252,12 +278,20 @@ class Emitter {
     indention_ = indention_ && is_indention;
   }
 
-  void WritePlain(std::string_view v, bool allow_breaks) {
-    if (!whitespace_) Put(' ');
+  // Plain and single-quoted text: long lines fold at a single space past the
+  // width (never at the ends of quoted text), line breaks are kept, and quotes
+  // inside quoted text are doubled.
+  void WritePlainOrSingleQuoted(std::string_view v, bool allow_breaks, bool quoted) {
+    if (quoted) {
+      WriteIndicator("'", true, false, false);
+    } else if (!whitespace_) {
+      Put(' ');
+    }
     bool spaces = false, breaks = false;
     for (size_t i = 0; i < v.size();) {
       if (IsSpace(v, i)) {
-        if (allow_breaks && !spaces && column_ > kBestWidth && !IsSpace(v, i + 1)) {
+        bool inner = !quoted || (i != 0 && i != v.size() - 1);
+        if (allow_breaks && !spaces && column_ > kBestWidth && inner && !IsSpace(v, i + 1)) {
           WriteIndent();
           ++i;
         } else {
@@ -271,41 +305,13 @@ class Emitter {
         breaks = true;
       } else {
         if (breaks) WriteIndent();
+        if (quoted && v[i] == '\'') Put('\'');
         Write(v, i);
         indention_ = false;
         spaces = breaks = false;
       }
     }
-    whitespace_ = false;
-    indention_ = false;
-  }
-
-  void WriteSingleQuoted(std::string_view v, bool allow_breaks) {
-    WriteIndicator("'", true, false, false);
-    bool spaces = false, breaks = false;
-    for (size_t i = 0; i < v.size();) {
-      if (IsSpace(v, i)) {
-        if (allow_breaks && !spaces && column_ > kBestWidth && i != 0 && i != v.size() - 1 && !IsSpace(v, i + 1)) {
-          WriteIndent();
-          ++i;
-        } else {
-          Write(v, i);
-        }
-        spaces = true;
-      } else if (IsBreak(v, i)) {
-        if (!breaks && v[i] == '\n') PutBreak();
-        WriteBreak(v, i);
-        indention_ = true;
-        breaks = true;
-      } else {
-        if (breaks) WriteIndent();
-        if (v[i] == '\'') Put('\'');
-        Write(v, i);
-        indention_ = false;
-        spaces = breaks = false;
-      }
-    }
-    WriteIndicator("'", false, false, false);
+    if (quoted) WriteIndicator("'", false, false, false);
     whitespace_ = false;
     indention_ = false;
   }
@@ -324,21 +330,51 @@ class Emitter {
         i += n;
         Put('\\');
         switch (cp) {
-          case 0x00: Put('0'); break;
-          case 0x07: Put('a'); break;
-          case 0x08: Put('b'); break;
-          case 0x09: Put('t'); break;
-          case 0x0A: Put('n'); break;
-          case 0x0B: Put('v'); break;
-          case 0x0C: Put('f'); break;
-          case 0x0D: Put('r'); break;
-          case 0x1B: Put('e'); break;
-          case 0x22: Put('"'); break;
-          case 0x5C: Put('\\'); break;
-          case 0x85: Put('N'); break;
-          case 0xA0: Put('_'); break;
-          case 0x2028: Put('L'); break;
-          case 0x2029: Put('P'); break;
+          case 0x00:
+            Put('0');
+            break;
+          case 0x07:
+            Put('a');
+            break;
+          case 0x08:
+            Put('b');
+            break;
+          case 0x09:
+            Put('t');
+            break;
+          case 0x0A:
+            Put('n');
+            break;
+          case 0x0B:
+            Put('v');
+            break;
+          case 0x0C:
+            Put('f');
+            break;
+          case 0x0D:
+            Put('r');
+            break;
+          case 0x1B:
+            Put('e');
+            break;
+          case 0x22:
+            Put('"');
+            break;
+          case 0x5C:
+            Put('\\');
+            break;
+          case 0x85:
+            Put('N');
+            break;
+          case 0xA0:
+            Put('_');
+            break;
+          case 0x2028:
+            Put('L');
+            break;
+          case 0x2029:
+            Put('P');
+            break;
           default: {
             int digits = cp <= 0xFF ? 2 : cp <= 0xFFFF ? 4 : 8;
             Put(cp <= 0xFF ? 'x' : cp <= 0xFFFF ? 'u' : 'U');
@@ -370,7 +406,8 @@ class Emitter {
 
   void WriteLiteral(std::string_view v) {
     WriteIndicator("|", true, false, false);
-    if (IsSpace(v, 0) || IsBreak(v, 0)) WriteIndicator(std::string(1, static_cast<char>('0' + kBestIndent)), false, false, false);
+    if (IsSpace(v, 0) || IsBreak(v, 0))
+      WriteIndicator(std::string(1, static_cast<char>('0' + kBestIndent)), false, false, false);
     const char* chomp = nullptr;
     if (v.empty()) {
       chomp = "-";
@@ -418,10 +455,8 @@ class Emitter {
     IncreaseIndent(true, false);
     switch (style) {
       case Style::kPlain:
-        WritePlain(text, !simple_key);
-        break;
       case Style::kSingle:
-        WriteSingleQuoted(text, !simple_key);
+        WritePlainOrSingleQuoted(text, !simple_key, style == Style::kSingle);
         break;
       case Style::kDouble:
         WriteDoubleQuoted(text, !simple_key);
@@ -518,7 +553,8 @@ class Emitter {
     std::vector<std::pair<std::string, const json*>> pairs;
     pairs.reserve(v.size());
     for (auto it = v.begin(); it != v.end(); ++it) pairs.emplace_back(Sanitize(it.key()), &it.value());
-    std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return KeyLess(a.first, b.first); });
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [](const auto& a, const auto& b) { return KeyLess(a.first, b.first); });
     IncreaseIndent(false, false);
     for (const auto& [key, value] : pairs) {
       WriteIndent();

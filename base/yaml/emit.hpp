@@ -1,9 +1,8 @@
 // Writing JSON values as YAML, laid out as the YAML printer shows them.
 #pragma once
 
-#include <string>
-
 #include <nlohmann/json_fwd.hpp>
+#include <string>
 
 #include "base/errors/errors.hpp"
 

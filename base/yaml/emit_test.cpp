@@ -1,11 +1,12 @@
+#include "base/yaml/emit.hpp"
+
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <limits>
+#include <nlohmann/json.hpp>
 
 #include "base/yaml/convert.hpp"
-#include "base/yaml/emit.hpp"
 #include "base/yaml/testing.hpp"
 
 namespace base::yaml {
@@ -52,7 +53,8 @@ TEST(YamlEmit, PrinterLayout) {
        "metadata:\n"
        "  id: dev\n"
        "  org_id: my-org\n"},
-      {json::array({json{{"Level", "ERROR"}, {"Location", "/"}, {"Message", "missing properties: 'containers'"}}}),
+      {json::array(
+           {json{{"Level", "ERROR"}, {"Location", "/"}, {"Message", "missing properties: 'containers'"}}}),
        "- Level: ERROR\n  Location: /\n  Message: 'missing properties: ''containers'''\n"},
       // Floats in the form their JSON text reads back as.
       {json{{"a", 1.0}, {"b", 1e20}, {"c", 1e21}, {"d", 1e-7}, {"e", 0.000001}, {"f", -0.0}, {"g", 2.5}},
@@ -61,14 +63,18 @@ TEST(YamlEmit, PrinterLayout) {
       {json{{"n", nullptr}, {"t", true}, {"i", -7}, {"u", std::numeric_limits<uint64_t>::max()}},
        "i: -7\n\"n\": null\nt: true\nu: 18446744073709551615\n"},
       // Invalid UTF-8 is replaced as the JSON form replaces it.
-      {std::string("a\xff" "b"), "a\xEF\xBF\xBD" "b\n"},
+      {std::string("a\xff"
+                   "b"),
+       "a\xEF\xBF\xBD"
+       "b\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(EmitOk(c.in), c.want) << c.in.dump();
 }
 
 TEST(YamlEmit, ValuesWithoutJsonFormFail) {
   EXPECT_EQ(EmitOk(json{{"x", std::nan("")}}), "error: json: unsupported value: NaN");
-  EXPECT_EQ(EmitOk(json::array({-std::numeric_limits<double>::infinity()})), "error: json: unsupported value: -Inf");
+  EXPECT_EQ(EmitOk(json::array({-std::numeric_limits<double>::infinity()})),
+            "error: json: unsupported value: -Inf");
   json deep;
   json* innermost = &deep;
   for (int i = 0; i < kDefaultMaxDepth + 1; ++i) {
@@ -79,7 +85,8 @@ TEST(YamlEmit, ValuesWithoutJsonFormFail) {
 }
 
 TEST(YamlEmit, KeyOrder) {
-  const std::vector<std::string> sorted = {"", "1", "2", "10", "B", "a-b", "a_b", "a2", "a02", "a10", "aB", "ab", "b"};
+  const std::vector<std::string> sorted = {"",   "1",   "2",   "10", "B",  "a-b", "a_b",
+                                           "a2", "a02", "a10", "aB", "ab", "b"};
   for (size_t i = 0; i < sorted.size(); ++i) {
     for (size_t j = 0; j < sorted.size(); ++j) {
       EXPECT_EQ(KeyLess(sorted[i], sorted[j]), i < j) << '"' << sorted[i] << "\" vs \"" << sorted[j] << '"';
@@ -91,19 +98,75 @@ TEST(YamlEmit, KeyOrder) {
 // and under the core rules, as the value that went in.
 TEST(YamlEmit, RoundTrips) {
   json values = json::array();
-  for (const char* s :
-       {"", " ", "yes", "no", "on", "off", "y", "n", "~", "null", "true", "1", "-1", "0x1F", "0o17", "017", "1e3",
-        ".5", ".inf", "-.inf", ".nan", "1:20", "2024-01-01", "2024-01-01T10:00:00Z", "- a", "? b", ": c", "#d",
-        "e #f", "g: h", "[i]", "{j}", "&k", "*l", "!m", "|n", ">o", "'p'", "\"q\"", "%r", "@s", "`t", "u\tv",
-        "w\nx", "y\n", "z\n\n", "\n", " lead", "trail ", "a \nb", "a\n b", "caf\xC3\xA9", "\xF0\x9F\x98\x80",
-        "\xE2\x80\xA8", "\xC2\x85", "\xEF\xBB\xBF", "---", "...", "<<", "\\", "a\rb"}) {
+  for (const char* s : {"",
+                        " ",
+                        "yes",
+                        "no",
+                        "on",
+                        "off",
+                        "y",
+                        "n",
+                        "~",
+                        "null",
+                        "true",
+                        "1",
+                        "-1",
+                        "0x1F",
+                        "0o17",
+                        "017",
+                        "1e3",
+                        ".5",
+                        ".inf",
+                        "-.inf",
+                        ".nan",
+                        "1:20",
+                        "2024-01-01",
+                        "2024-01-01T10:00:00Z",
+                        "- a",
+                        "? b",
+                        ": c",
+                        "#d",
+                        "e #f",
+                        "g: h",
+                        "[i]",
+                        "{j}",
+                        "&k",
+                        "*l",
+                        "!m",
+                        "|n",
+                        ">o",
+                        "'p'",
+                        "\"q\"",
+                        "%r",
+                        "@s",
+                        "`t",
+                        "u\tv",
+                        "w\nx",
+                        "y\n",
+                        "z\n\n",
+                        "\n",
+                        " lead",
+                        "trail ",
+                        "a \nb",
+                        "a\n b",
+                        "caf\xC3\xA9",
+                        "\xF0\x9F\x98\x80",
+                        "\xE2\x80\xA8",
+                        "\xC2\x85",
+                        "\xEF\xBB\xBF",
+                        "---",
+                        "...",
+                        "<<",
+                        "\\",
+                        "a\rb"}) {
     values.push_back(s);
   }
   values.push_back(std::string(300, 'x') + " " + std::string(100, 'y'));
   values.push_back("words " + std::string(20, 'w') + "  two spaces " + std::string(80, 'z') + " end");
-  json doc = {{"list", values},
-              {"nested", {{"a", {{"b", json::array({json::object(), json::array(), 1, 2.5, -3, true, nullptr})}}}}},
-              {"keys", {{"yes", 1}, {"1", 2}, {"multi\nline", 3}, {std::string(200, 'k'), 4}, {" ", 5}}}};
+  json doc = {
+      {"list", values},
+      {"nested", {{"a", {{"b", json::array({json::object(), json::array(), 1, 2.5, -3, true, nullptr})}}}}},
+      {"keys", {{"yes", 1}, {"1", 2}, {"multi\nline", 3}, {std::string(200, 'k'), 4}, {" ", 5}}}};
   Result<std::string> text = Emit(doc);
   ASSERT_TRUE(text);
   for (Rules rules : {Rules::kYaml11, Rules::kCore}) {

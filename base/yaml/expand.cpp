@@ -80,8 +80,8 @@ bool Expansion::CheckDuplicates(const Node& mapping) {
   for (auto [a, b] : pairs) {
     const Node& first = *kids[a];
     const Node& later = *kids[b];
-    TypeError(Sprintf("line %d: mapping key %s already defined at line %d", later.mark.line, Quote(later.value),
-                      first.mark.line));
+    TypeError(Sprintf("line %d: mapping key %s already defined at line %d", later.mark.line,
+                      Quote(later.value), first.mark.line));
     found = true;
   }
   return found;

@@ -2,6 +2,7 @@
 // expansion and the messages that collect several decoding errors.
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,5 +59,8 @@ class Expansion {
 
 // True for a plain "<<" key without a tag (or with !!merge).
 bool IsMergeKey(const Node& key);
+
+// The JSON conversion, counting into `x`; false once `x` is aborted.
+bool ConvertInto(const Node& node, nlohmann::json& out, Expansion& x, int depth);
 
 }  // namespace base::yaml::internal

@@ -22,8 +22,8 @@ namespace base::yaml {
 enum class Rules { kYaml11, kCore };
 
 enum class DuplicateKeys {
-  kByRules,   // an error under kCore, the last wins under kYaml11
-  kError,     // "mapping key "x" already defined at line N"
+  kByRules,  // an error under kCore, the last wins under kYaml11
+  kError,    // "mapping key "x" already defined at line N"
   kLastWins,
 };
 
@@ -82,7 +82,8 @@ class Document {
  public:
   struct Storage;
 
-  Document(std::shared_ptr<const Storage> storage, const Node* root) : storage_(std::move(storage)), root_(root) {}
+  Document(std::shared_ptr<const Storage> storage, const Node* root)
+      : storage_(std::move(storage)), root_(root) {}
 
   const Node& Root() const { return *root_; }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+
 #include <nlohmann/json.hpp>
 
 #include "base/yaml/convert.hpp"
@@ -25,7 +26,8 @@ TEST(YamlRead, MatchesReferenceReaders) {
   ASSERT_GT(golden.size(), 50u);
   for (const json& c : golden) {
     std::string in = c["in"];
-    EXPECT_EQ(FirstAsCanon(in, Rules::kYaml11), c["yaml11"].get<std::string>()) << "yaml 1.1 rules, input:\n" << in;
+    EXPECT_EQ(FirstAsCanon(in, Rules::kYaml11), c["yaml11"].get<std::string>()) << "yaml 1.1 rules, input:\n"
+                                                                                << in;
     std::string core = c["core"];
     // The core reference turns timestamps into time values; here they stay
     // the text that was written (checked below).
@@ -77,7 +79,8 @@ TEST(YamlRead, ReaderStopsAtTheFirstBadDocumentAndKeepsFailing) {
 }
 
 TEST(YamlRead, NodesKeepKindTagStyleAndPosition) {
-  Result<std::vector<Document>> docs = ReadAll("a: !!str 1\nb:\n  - 'q'\n  - &n {x: y}\nc: *n\nd: |\n  lit\n");
+  Result<std::vector<Document>> docs =
+      ReadAll("a: !!str 1\nb:\n  - 'q'\n  - &n {x: y}\nc: *n\nd: |\n  lit\n");
   ASSERT_TRUE(docs) << docs.error().Message();
   const Node& root = (*docs)[0].Root();
   ASSERT_TRUE(root.IsMapping());
@@ -135,7 +138,10 @@ TEST(YamlRead, BadBytesAreRefused) {
     EXPECT_EQ(v.error().Message(), c.want);
   }
   // A byte-order mark is skipped.
-  EXPECT_EQ(FirstAsCanon("\xEF\xBB\xBF" "a: 1\n", Rules::kCore), R"({"a":1})");
+  EXPECT_EQ(FirstAsCanon("\xEF\xBB\xBF"
+                         "a: 1\n",
+                         Rules::kCore),
+            R"({"a":1})");
 }
 
 TEST(YamlRead, DuplicateKeysAsTheCallerChooses) {
@@ -152,7 +158,8 @@ TEST(YamlRead, DuplicateKeysAsTheCallerChooses) {
   v = FirstDocumentToJson(in, o);
   ASSERT_FALSE(v);
   // Every repeat is listed; a mapping with repeats is not looked into further.
-  EXPECT_EQ(v.error().Message(), "yaml: unmarshal errors:\n  line 3: mapping key \"a\" already defined at line 1");
+  EXPECT_EQ(v.error().Message(),
+            "yaml: unmarshal errors:\n  line 3: mapping key \"a\" already defined at line 1");
   v = FirstDocumentToJson("x: {c: 1, c: 2}\ny: [{d: 1, d: 2}]\n", o);
   ASSERT_FALSE(v);
   EXPECT_EQ(v.error().Message(),
@@ -174,8 +181,8 @@ TEST(YamlRead, AliasBombsAreRefused) {
   std::string bomb = "a: &a [x, x, x, x, x, x, x, x, x, x]\n";
   for (char c = 'b'; c <= 'k'; ++c) {
     std::string prev(1, static_cast<char>(c - 1));
-    bomb += std::string(1, c) + ": &" + c + " [*" + prev + ", *" + prev + ", *" + prev + ", *" + prev + ", *" +
-            prev + ", *" + prev + ", *" + prev + ", *" + prev + ", *" + prev + ", *" + prev + "]\n";
+    bomb += std::string(1, c) + ": &" + c + " [*" + prev + ", *" + prev + ", *" + prev + ", *" + prev +
+            ", *" + prev + ", *" + prev + ", *" + prev + ", *" + prev + ", *" + prev + ", *" + prev + "]\n";
   }
   for (Rules rules : {Rules::kYaml11, Rules::kCore}) {
     EXPECT_EQ(FirstAsCanon(bomb, rules), "error: yaml: document contains excessive aliasing");
@@ -188,7 +195,8 @@ TEST(YamlRead, AliasBombsAreRefused) {
   }
   EXPECT_EQ(FirstAsCanon(merges, Rules::kCore), "error: yaml: document contains excessive aliasing");
   // Moderate reuse is fine.
-  EXPECT_EQ(FirstAsCanon("a: &a [1, 2]\nb: [*a, *a, *a]\n", Rules::kCore), "{\"a\":[1,2],\"b\":[[1,2],[1,2],[1,2]]}");
+  EXPECT_EQ(FirstAsCanon("a: &a [1, 2]\nb: [*a, *a, *a]\n", Rules::kCore),
+            "{\"a\":[1,2],\"b\":[[1,2],[1,2],[1,2]]}");
 }
 
 TEST(YamlRead, DeepNestingIsRefused) {

@@ -15,7 +15,9 @@ struct Document::Storage {
 
 namespace {
 
-Mark ToMark(const yaml_mark_t& m) { return Mark{static_cast<int>(m.line) + 1, static_cast<int>(m.column) + 1}; }
+Mark ToMark(const yaml_mark_t& m) {
+  return Mark{static_cast<int>(m.line) + 1, static_cast<int>(m.column) + 1};
+}
 
 ScalarStyle ToStyle(yaml_scalar_style_t s) {
   switch (s) {
@@ -67,7 +69,9 @@ struct Event {
 std::string_view Text(const yaml_char_t* s, size_t n) {
   return s ? std::string_view(reinterpret_cast<const char*>(s), n) : std::string_view();
 }
-std::string_view Text(const yaml_char_t* s) { return s ? Text(s, std::strlen(reinterpret_cast<const char*>(s))) : ""; }
+std::string_view Text(const yaml_char_t* s) {
+  return s ? Text(s, std::strlen(reinterpret_cast<const char*>(s))) : "";
+}
 
 }  // namespace
 
@@ -131,7 +135,8 @@ struct Reader::Impl {
     const Node* root = nullptr;
     for (;;) {
       Event ev;
-      if (!yaml_parser_parse(&parser, &ev.e)) return std::unexpected(Fail(SyntaxFailure(parser, options.rules)));
+      if (!yaml_parser_parse(&parser, &ev.e))
+        return std::unexpected(Fail(SyntaxFailure(parser, options.rules)));
       const yaml_event_t& e = ev.e;
       Node* made = nullptr;
       switch (e.type) {
@@ -149,7 +154,8 @@ struct Reader::Impl {
           std::string_view name = Text(e.data.alias.anchor);
           auto it = anchors.find(name);
           if (it == anchors.end()) {
-            return std::unexpected(Fail(Error("yaml: unknown anchor '" + std::string(name) + "' referenced")));
+            return std::unexpected(
+                Fail(Error("yaml: unknown anchor '" + std::string(name) + "' referenced")));
           }
           made = NewNode(NodeKind::kAlias, e.start_mark, nullptr, nullptr);
           made->value = it->second->anchor;
@@ -160,8 +166,9 @@ struct Reader::Impl {
         case YAML_MAPPING_START_EVENT: {
           bool seq = e.type == YAML_SEQUENCE_START_EVENT;
           if (open.size() >= static_cast<size_t>(options.max_depth)) {
-            return std::unexpected(Fail(Error("yaml: line " + std::to_string(e.start_mark.line + 1) +
-                                              ": exceeded max depth of " + std::to_string(options.max_depth))));
+            return std::unexpected(
+                Fail(Error("yaml: line " + std::to_string(e.start_mark.line + 1) +
+                           ": exceeded max depth of " + std::to_string(options.max_depth))));
           }
           Node* n = seq ? NewNode(NodeKind::kSequence, e.start_mark, e.data.sequence_start.anchor,
                                   e.data.sequence_start.tag)
@@ -192,7 +199,8 @@ struct Reader::Impl {
   }
 };
 
-Reader::Reader(std::string_view text, const Options& options) : impl_(std::make_unique<Impl>(text, options)) {}
+Reader::Reader(std::string_view text, const Options& options)
+    : impl_(std::make_unique<Impl>(text, options)) {}
 Reader::~Reader() = default;
 
 Result<std::optional<Document>> Reader::Next() {
@@ -200,7 +208,8 @@ Result<std::optional<Document>> Reader::Next() {
   if (m.failure) return std::unexpected(*m.failure);
   while (!m.done) {
     Event ev;
-    if (!yaml_parser_parse(&m.parser, &ev.e)) return std::unexpected(m.Fail(SyntaxFailure(m.parser, m.options.rules)));
+    if (!yaml_parser_parse(&m.parser, &ev.e))
+      return std::unexpected(m.Fail(SyntaxFailure(m.parser, m.options.rules)));
     switch (ev.e.type) {
       case YAML_STREAM_END_EVENT:
         m.done = true;

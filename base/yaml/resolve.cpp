@@ -11,45 +11,36 @@ namespace {
 
 using Kind = Scalar::Kind;
 
+Scalar Make(Kind kind, const char* tag) {
+  Scalar r;
+  r.kind = kind;
+  r.tag = tag;
+  return r;
+}
 Scalar Str(std::string_view s) {
-  Scalar r;
-  r.kind = Kind::kString;
+  Scalar r = Make(Kind::kString, "!!str");
   r.text = std::string(s);
-  r.tag = "!!str";
   return r;
 }
-Scalar Null() {
-  Scalar r;
-  r.kind = Kind::kNull;
-  r.tag = "!!null";
-  return r;
-}
+Scalar Null() { return Make(Kind::kNull, "!!null"); }
 Scalar Bool(bool b) {
-  Scalar r;
-  r.kind = Kind::kBool;
+  Scalar r = Make(Kind::kBool, "!!bool");
   r.boolean = b;
-  r.tag = "!!bool";
   return r;
 }
 Scalar Float(double f) {
-  Scalar r;
-  r.kind = Kind::kFloat;
+  Scalar r = Make(Kind::kFloat, "!!float");
   r.floating = f;
-  r.tag = "!!float";
   return r;
 }
 Scalar Int(int64_t v) {
-  Scalar r;
-  r.kind = Kind::kInt;
+  Scalar r = Make(Kind::kInt, "!!int");
   r.integer = v;
-  r.tag = "!!int";
   return r;
 }
 Scalar Uint(uint64_t v) {
-  Scalar r;
-  r.kind = Kind::kUint;
+  Scalar r = Make(Kind::kUint, "!!int");
   r.unsigned_integer = v;
-  r.tag = "!!int";
   return r;
 }
 
@@ -63,14 +54,14 @@ bool LookupWord(std::string_view s, Rules rules, Scalar* out) {
     bool yaml11_only;
   };
   static constexpr Word kWords[] = {
-      {"y", 1, true},       {"Y", 1, true},       {"yes", 1, true},     {"Yes", 1, true},   {"YES", 1, true},
-      {"on", 1, true},      {"On", 1, true},      {"ON", 1, true},      {"true", 1, false}, {"True", 1, false},
-      {"TRUE", 1, false},   {"n", 0, true},       {"N", 0, true},       {"no", 0, true},    {"No", 0, true},
-      {"NO", 0, true},      {"off", 0, true},     {"Off", 0, true},     {"OFF", 0, true},   {"false", 0, false},
-      {"False", 0, false},  {"FALSE", 0, false},  {"", 2, false},       {"~", 2, false},    {"null", 2, false},
-      {"Null", 2, false},   {"NULL", 2, false},   {".nan", 3, false},   {".NaN", 3, false}, {".NAN", 3, false},
-      {".inf", 4, false},   {".Inf", 4, false},   {".INF", 4, false},   {"+.inf", 4, false}, {"+.Inf", 4, false},
-      {"+.INF", 4, false},  {"-.inf", 5, false},  {"-.Inf", 5, false},  {"-.INF", 5, false},
+      {"y", 1, true},      {"Y", 1, true},      {"yes", 1, true},    {"Yes", 1, true},    {"YES", 1, true},
+      {"on", 1, true},     {"On", 1, true},     {"ON", 1, true},     {"true", 1, false},  {"True", 1, false},
+      {"TRUE", 1, false},  {"n", 0, true},      {"N", 0, true},      {"no", 0, true},     {"No", 0, true},
+      {"NO", 0, true},     {"off", 0, true},    {"Off", 0, true},    {"OFF", 0, true},    {"false", 0, false},
+      {"False", 0, false}, {"FALSE", 0, false}, {"", 2, false},      {"~", 2, false},     {"null", 2, false},
+      {"Null", 2, false},  {"NULL", 2, false},  {".nan", 3, false},  {".NaN", 3, false},  {".NAN", 3, false},
+      {".inf", 4, false},  {".Inf", 4, false},  {".INF", 4, false},  {"+.inf", 4, false}, {"+.Inf", 4, false},
+      {"+.INF", 4, false}, {"-.inf", 5, false}, {"-.Inf", 5, false}, {"-.INF", 5, false},
   };
   for (const Word& w : kWords) {
     if (w.text != s || (w.yaml11_only && rules != Rules::kYaml11)) continue;
@@ -291,7 +282,8 @@ Scalar ResolvePlainImpl(std::string_view in, Rules rules, bool try_timestamp, bo
   *timestamp = false;
   char c = in.empty() ? 'N' : in[0];
   bool signed_or_digit = c == '+' || c == '-' || IsDigit(c);
-  bool hinted = signed_or_digit || c == '.' || c == 'N' || std::string_view("yYnNtTfFoO~").find(c) != std::string_view::npos;
+  bool hinted = signed_or_digit || c == '.' || c == 'N' ||
+                std::string_view("yYnNtTfFoO~").find(c) != std::string_view::npos;
   if (!hinted) return Str(in);
   Scalar out;
   if (LookupWord(in, rules, &out)) return out;
@@ -384,7 +376,8 @@ Result<Scalar> ResolveScalar(const Node& node, Rules rules) {
   if (tag == "!" && rules == Rules::kCore) tag = node.style == ScalarStyle::kPlain ? "" : "!!str";
   if (tag == "!!binary") {
     Scalar r = Str("");
-    if (!DecodeBase64(node.value, &r.text)) return Fail(Error("yaml: !!binary value contains invalid base64 data"));
+    if (!DecodeBase64(node.value, &r.text))
+      return Fail(Error("yaml: !!binary value contains invalid base64 data"));
     r.tag = "!!binary";
     return r;
   }

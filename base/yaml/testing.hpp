@@ -1,10 +1,9 @@
 // Helpers shared by the YAML tests.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <cstdlib>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 
