@@ -15,7 +15,7 @@ namespace {
 using internal::Expansion;
 using nlohmann::json;
 
-json ScalarToJson(const Scalar& s) {
+json ScalarToJson(Scalar&& s) {
   switch (s.kind) {
     case Scalar::Kind::kNull:
       return nullptr;
@@ -30,7 +30,7 @@ json ScalarToJson(const Scalar& s) {
     case Scalar::Kind::kString:
       break;
   }
-  return s.text;
+  return std::move(s.text);
 }
 
 class Converter {
@@ -52,7 +52,7 @@ class Converter {
           x_.Abort(s.error());
           return false;
         }
-        out = ScalarToJson(*s);
+        out = ScalarToJson(std::move(*s));
         return true;
       }
       case NodeKind::kSequence: {

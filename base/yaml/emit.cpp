@@ -558,7 +558,8 @@ class Emitter {
     IncreaseIndent(false, false);
     for (const auto& [key, value] : pairs) {
       WriteIndent();
-      Style style = TextStyle(key);
+      // A plain "<<" key would read back as a merge key, so it is quoted.
+      Style style = key == "<<" ? Style::kDouble : TextStyle(key);
       if (!Analyze(key).multiline && key.size() <= kMaxSimpleKey) {
         Scalar(key, style, true);
         WriteIndicator(":", false, false, false);

@@ -166,7 +166,8 @@ TEST(YamlEmit, RoundTrips) {
   json doc = {
       {"list", values},
       {"nested", {{"a", {{"b", json::array({json::object(), json::array(), 1, 2.5, -3, true, nullptr})}}}}},
-      {"keys", {{"yes", 1}, {"1", 2}, {"multi\nline", 3}, {std::string(200, 'k'), 4}, {" ", 5}}}};
+      {"keys",
+       {{"yes", 1}, {"1", 2}, {"<<", "<<"}, {"multi\nline", 3}, {std::string(200, 'k'), 4}, {" ", 5}}}};
   Result<std::string> text = Emit(doc);
   ASSERT_TRUE(text);
   for (Rules rules : {Rules::kYaml11, Rules::kCore}) {

@@ -62,20 +62,33 @@ bool Expansion::CheckDuplicates(const Node& mapping) {
       return std::hash<std::string_view>()(k.second) ^ static_cast<size_t>(k.first);
     }
   };
-  std::unordered_map<std::pair<NodeKind, std::string_view>, std::vector<size_t>, KeyHash> seen;
   auto kids = mapping.children;
-  bool found = false;
-  std::vector<std::pair<size_t, size_t>> pairs;  // (earlier, later) key indexes
-  for (size_t i = 0; i + 1 < kids.size(); i += 2) {
+  auto text = [&](size_t i) {
     const Node& k = *kids[i];
-    std::string_view text = k.IsScalar() || k.IsAlias() ? k.value : std::string_view();
-    auto& list = seen[{k.kind, text}];
-    for (size_t earlier : list) {
-      // A pathological number of repeats is reported in part, not quadratically.
-      if (pairs.size() < kMaxReported) pairs.emplace_back(earlier, i);
+    return k.IsScalar() || k.IsAlias() ? k.value : std::string_view();
+  };
+  std::vector<std::pair<size_t, size_t>> pairs;  // (earlier, later) key indexes
+  size_t n = kids.size() / 2;
+  if (n <= 16) {
+    // Small mappings, nearly all of them: comparing every pair is cheapest.
+    for (size_t a = 0; a < n; ++a) {
+      for (size_t b = a + 1; b < n; ++b) {
+        if (kids[2 * a]->kind == kids[2 * b]->kind && text(2 * a) == text(2 * b))
+          pairs.emplace_back(2 * a, 2 * b);
+      }
     }
-    list.push_back(i);
+  } else {
+    std::unordered_map<std::pair<NodeKind, std::string_view>, std::vector<size_t>, KeyHash> seen;
+    for (size_t i = 0; i + 1 < kids.size(); i += 2) {
+      auto& list = seen[{kids[i]->kind, text(i)}];
+      for (size_t earlier : list) {
+        // A pathological number of repeats is reported in part, not quadratically.
+        if (pairs.size() < kMaxReported) pairs.emplace_back(earlier, i);
+      }
+      list.push_back(i);
+    }
   }
+  bool found = false;
   std::sort(pairs.begin(), pairs.end());
   for (auto [a, b] : pairs) {
     const Node& first = *kids[a];

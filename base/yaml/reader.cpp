@@ -84,11 +84,13 @@ struct Reader::Impl {
   // Per document.
   std::shared_ptr<Document::Storage> storage;
   std::unordered_map<std::string_view, const Node*> anchors;
+  // Open collections, each with where its children start in `pending`.
   struct Open {
     Node* node;
-    std::vector<const Node*> children;
+    size_t first_child;
   };
   std::vector<Open> open;
+  std::vector<const Node*> pending;
   size_t depth = 0;
 
   Impl(std::string_view text, const Options& o) : options(o) {
@@ -115,11 +117,13 @@ struct Reader::Impl {
     return n;
   }
 
-  std::span<const Node* const> CopyChildren(const std::vector<const Node*>& v) {
-    if (v.empty()) return {};
-    auto* p = static_cast<const Node**>(storage->arena.allocate(v.size() * sizeof(Node*), alignof(Node*)));
-    std::memcpy(p, v.data(), v.size() * sizeof(Node*));
-    return std::span<const Node* const>(p, v.size());
+  std::span<const Node* const> TakeChildren(size_t first) {
+    size_t n = pending.size() - first;
+    if (n == 0) return {};
+    auto* p = static_cast<const Node**>(storage->arena.allocate(n * sizeof(Node*), alignof(Node*)));
+    std::memcpy(p, pending.data() + first, n * sizeof(Node*));
+    pending.resize(first);
+    return std::span<const Node* const>(p, n);
   }
 
   Error Fail(Error e) {
@@ -132,6 +136,7 @@ struct Reader::Impl {
     storage = std::make_shared<Document::Storage>();
     anchors.clear();
     open.clear();
+    pending.clear();
     const Node* root = nullptr;
     for (;;) {
       Event ev;
@@ -176,14 +181,14 @@ struct Reader::Impl {
                                   e.data.mapping_start.tag);
           n->flow = seq ? e.data.sequence_start.style == YAML_FLOW_SEQUENCE_STYLE
                         : e.data.mapping_start.style == YAML_FLOW_MAPPING_STYLE;
-          open.push_back(Open{n, {}});
+          open.push_back(Open{n, pending.size()});
           continue;
         }
         case YAML_SEQUENCE_END_EVENT:
         case YAML_MAPPING_END_EVENT: {
-          Open top = std::move(open.back());
+          Open top = open.back();
           open.pop_back();
-          top.node->children = CopyChildren(top.children);
+          top.node->children = TakeChildren(top.first_child);
           made = top.node;
           break;
         }
@@ -193,7 +198,7 @@ struct Reader::Impl {
       if (open.empty()) {
         root = made;
       } else {
-        open.back().children.push_back(made);
+        pending.push_back(made);
       }
     }
   }
