@@ -1,0 +1,112 @@
+#include "internal/entities/kind.hpp"
+
+#include <cstdlib>
+
+#include "base/format/format.hpp"
+#include "base/timefmt/rfc3339.hpp"
+
+namespace tvx::entities {
+namespace kind {
+
+base::Status CheckOrg(const OptId& org) {
+  if (!org) return base::Fail(base::NewError("organization id is required"));
+  return ValidateOrganizationId(*org);
+}
+
+base::Status CheckApp(const OptId& app) {
+  if (!app) return base::Fail(base::NewError("application id is required"));
+  return base::Ok();
+}
+
+base::Status CheckEnv(const OptId& env) {
+  if (!env) return base::Fail(base::NewError("environment id is required"));
+  return base::Ok();
+}
+
+std::string TimeCell(const base::timefmt::Time& t) {
+  base::timefmt::Civil c = t.Fields();
+  std::string out =
+      base::Sprintf("%04d-%02d-%02d %02d:%02d:%02d", c.year, c.month, c.day, c.hour, c.minute, c.second);
+  if (c.nanosecond != 0) {
+    std::string frac = base::Sprintf("%09d", c.nanosecond);
+    while (frac.back() == '0') frac.pop_back();
+    out += "." + frac;
+  }
+  int32_t offset = t.Offset();
+  int32_t minutes = std::abs(offset) / 60;
+  std::string zone = base::Sprintf("%c%02d%02d", offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
+  // Times read from RFC 3339 text carry an offset but no zone name; only UTC
+  // has a name of its own.
+  return out + " " + zone + " " + (offset == 0 ? std::string("UTC") : zone);
+}
+
+}  // namespace kind
+
+namespace detail {
+
+void ReadTime(base::json::Decoder& d, const nlohmann::json& v, base::timefmt::Time& out) {
+  if (v.is_null()) return;
+  if (!v.is_string()) return d.Fail(base::NewError("Time.UnmarshalJSON: input is not a JSON string"));
+  base::Result<base::timefmt::Time> t = base::timefmt::ParseRFC3339(v.get_ref<const std::string&>());
+  if (!t) return d.Fail(t.error());
+  out = *t;
+}
+
+void WriteTime(base::json::Writer& w, const base::timefmt::Time& t) {
+  w.String(base::timefmt::FormatRFC3339(t));
+}
+
+void NotAnObject(base::json::Decoder& d, const nlohmann::json& v) {
+  d.TypeMismatch(v, "map[string]interface {}");
+}
+
+void ReadFreeMap(base::json::Decoder& d, const nlohmann::json& v, nlohmann::json& out) {
+  if (!v.is_null() && !v.is_object()) return NotAnObject(d, v);
+  out = v;
+}
+
+base::Error MissingField(std::string_view key, std::string_view record) {
+  return base::NewError(base::Sprintf("field %s in %s: required", key, record));
+}
+
+}  // namespace detail
+
+std::string extractParam(std::string_view path, std::string_view name) {
+  std::vector<std::string_view> segments;
+  size_t start = 0;
+  while (true) {
+    size_t slash = path.find('/', start);
+    segments.push_back(
+        path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  for (size_t i = 0; i + 1 < segments.size(); ++i) {
+    if (segments[i] == name) return std::string(segments[i + 1]);
+  }
+  return "";
+}
+
+OptId extractParamPtr(std::string_view path, std::string_view name) {
+  std::string v = extractParam(path, name);
+  if (v.empty()) return std::nullopt;
+  return v;
+}
+
+namespace {
+bool IsLowerAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+}  // namespace
+
+// The pattern ^[a-z0-9](?:-?[a-z0-9]+)+$, spelled out.
+base::Status ValidateOrganizationId(std::string_view id) {
+  bool ok = id.size() >= 2 && IsLowerAlnum(id.front()) && IsLowerAlnum(id.back());
+  for (size_t i = 0; ok && i < id.size(); ++i) {
+    ok = IsLowerAlnum(id[i]) || (id[i] == '-' && id[i - 1] != '-');
+  }
+  if (ok) return base::Ok();
+  return base::Fail(base::NewError(base::Sprintf(
+      "invalid organization ID: '%s'. Please verify the organization ID using the command 'tvxctl get orgs'",
+      id)));
+}
+
+}  // namespace tvx::entities
