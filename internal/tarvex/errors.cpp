@@ -1,0 +1,81 @@
+#include "internal/tarvex/errors.hpp"
+
+#include "base/format/format.hpp"
+#include "base/json/writer.hpp"
+
+namespace tvx::tarvex {
+namespace {
+
+// The status texts of API errors.
+std::string HTTPCodeToString(int64_t status) {
+  switch (status) {
+    case 400:
+      return "Bad Request";
+    case 401:
+      return "Unauthorized";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 409:
+      return "Conflict.";
+    case 422:
+      return "Payload could not be parsed.";
+    case 500:
+      return "Internal error in Tarvex.";
+    default:
+      return base::Sprintf("Request to API responded with %d", status);
+  }
+}
+
+}  // namespace
+
+std::string responseToStr(const nlohmann::json& response) {
+  if (response.is_string()) return response.get<std::string>();
+  if (response.is_object()) {
+    for (const char* key : {"message", "error"}) {
+      auto it = response.find(key);
+      if (it != response.end() && it->is_string()) return it->get<std::string>();
+    }
+    return "";
+  }
+  base::Result<std::string> encoded = base::json::Marshal(response);
+  if (!encoded) return base::Sprintf("Failed to marshal Tarvex response: %v", encoded.error());
+  return *encoded;
+}
+
+std::string ApiError::Text() const {
+  std::string out =
+      Message + "\n" + base::Sprintf("response status code: %d %s", StatusCode, HTTPCodeToString(StatusCode));
+  if (std::string body = responseToStr(Response); !body.empty()) out += "\nresponse body: " + body;
+  return out;
+}
+
+base::Error NewAPIError(std::string message, int64_t status_code, nlohmann::json response) {
+  ApiError e{std::move(message), std::move(response), status_code};
+  std::string text = e.Text();
+  return base::Error::OfKind(std::move(e), std::move(text));
+}
+
+const base::Error& ErrObjectNotFound() {
+  static const base::Error e = base::NewError("object not found");
+  return e;
+}
+
+base::Error unsupportedCreate(std::string_view kind) {
+  return base::NewError(base::Sprintf("kind '%s' doesn't support create", kind));
+}
+base::Error unsupportedUpdate(std::string_view kind) {
+  return base::NewError(base::Sprintf("kind '%s' doesn't support update", kind));
+}
+base::Error unsupportedGet(std::string_view kind) {
+  return base::NewError(base::Sprintf("kind '%s' doesn't support get", kind));
+}
+base::Error unsupportedList(std::string_view kind) {
+  return base::NewError(base::Sprintf("kind '%s' doesn't support list", kind));
+}
+base::Error unsupportedDelete(std::string_view kind) {
+  return base::NewError(base::Sprintf("kind '%s' cdoesn't support delete", kind));
+}
+
+}  // namespace tvx::tarvex
