@@ -1,0 +1,3 @@
+#include "base/jsonschema/jsonschema.hpp"
+
+#include <gtest/gtest.h>
