@@ -58,12 +58,20 @@ const std::string* ResourceId(const json& v, Draft draft) {
 
 // Calls `f(child, pointer suffix)` for every subschema position of `v`.
 void ForEachSubschema(const json& v, Draft draft, const std::function<void(const json&, std::string)>& f) {
-  static const char* const kSingle[] = {"additionalProperties", "propertyNames", "not", "if", "then", "else",
-                                        "contains", "additionalItems", "unevaluatedItems",
-                                        "unevaluatedProperties", "contentSchema"};
+  static const char* const kSingle[] = {"additionalProperties",
+                                        "propertyNames",
+                                        "not",
+                                        "if",
+                                        "then",
+                                        "else",
+                                        "contains",
+                                        "additionalItems",
+                                        "unevaluatedItems",
+                                        "unevaluatedProperties",
+                                        "contentSchema"};
   static const char* const kArrays[] = {"allOf", "anyOf", "oneOf", "prefixItems"};
-  static const char* const kMaps[] = {"$defs", "definitions", "properties", "patternProperties",
-                                      "dependentSchemas", "dependencies"};
+  static const char* const kMaps[] = {
+      "$defs", "definitions", "properties", "patternProperties", "dependentSchemas", "dependencies"};
   for (const char* k : kSingle) {
     if (const json* c = Member(v, k); c != nullptr && (c->is_object() || c->is_boolean())) {
       f(*c, std::string("/") + k);
@@ -154,7 +162,8 @@ Status Compiler::Impl::AddDocument(std::string_view uri, const json& schema) {
 }
 
 Status Compiler::Impl::ScanResource(const json& root, std::string uri, Draft inherited,
-                                    std::string document_pointer, int depth, std::optional<std::string> alias) {
+                                    std::string document_pointer, int depth,
+                                    std::optional<std::string> alias) {
   Draft draft = inherited;
   Vocabularies vocab;
   if (root.is_object()) {
@@ -241,7 +250,8 @@ Status Compiler::Impl::ScanNode(const json& v, Resource* r, const std::string& r
     if (!status) return;
     std::string child_document_pointer = document_pointer + suffix;
     if (ResourceId(child, r->draft) != nullptr) {
-      status = ScanResource(child, r->uri, r->draft, std::move(child_document_pointer), depth + 1, std::nullopt);
+      status =
+          ScanResource(child, r->uri, r->draft, std::move(child_document_pointer), depth + 1, std::nullopt);
     } else {
       status = ScanNode(child, r, resource_pointer + suffix, child_document_pointer, depth + 1);
     }
@@ -287,7 +297,8 @@ Result<Compiler::Impl::Target> Compiler::Impl::Resolve(const Resource& base, std
     const json* next = nullptr;
     if (at->is_object()) {
       next = Member(*at, token);
-    } else if (at->is_array() && !token.empty() && token.find_first_not_of("0123456789") == std::string::npos &&
+    } else if (at->is_array() && !token.empty() &&
+               token.find_first_not_of("0123456789") == std::string::npos &&
                (token.size() == 1 || token[0] != '0') && token.size() < 10) {
       size_t index = std::stoul(token);
       if (index < at->size()) next = &(*at)[index];
@@ -427,8 +438,8 @@ Status Compiler::Impl::Build(SchemaNode* node, const json& v) {
     return Ok();
   }
   if (!v.is_object()) {
-    return Fail(Errorf("invalid schema at %s: wanted an object or a boolean, found %s", node->location,
-                       TypeName(v)));
+    return Fail(
+        Errorf("invalid schema at %s: wanted an object or a boolean, found %s", node->location, TypeName(v)));
   }
   const Resource& r = *node->resource;
   if (r.draft == Draft::kDraft7 && Member(v, "$ref") != nullptr) {
@@ -538,7 +549,8 @@ Status Compiler::Impl::BuildValidation(SchemaNode* node, const json& v) {
     if (!deps->is_object()) return Fail(Invalid(*node, "dependentRequired", "wanted an object"));
     TRY(dependent_required("dependentRequired", *deps, true));
   }
-  if (const json* deps = Member(v, "dependencies"); deps != nullptr && draft == Draft::kDraft7 && deps->is_object()) {
+  if (const json* deps = Member(v, "dependencies");
+      deps != nullptr && draft == Draft::kDraft7 && deps->is_object()) {
     TRY(dependent_required("dependencies", *deps, false));
   }
   struct CountSpec {
@@ -595,9 +607,11 @@ Status Compiler::Impl::BuildApplicators(SchemaNode* node, const json& v) {
   const Draft draft = node->resource->draft;
   auto list_of = [&](const char* keyword, NodeList* out) -> Status {
     const json* a = Member(v, keyword);
-    if (!a->is_array() || a->empty()) return Fail(Invalid(*node, keyword, "wanted a non-empty array of schemas"));
+    if (!a->is_array() || a->empty())
+      return Fail(Invalid(*node, keyword, "wanted a non-empty array of schemas"));
     for (size_t i = 0; i < a->size(); ++i) {
-      ASSIGN_OR_RETURN(const SchemaNode* s, Sub(*node, (*a)[i], std::string("/") + keyword + "/" + std::to_string(i)));
+      ASSIGN_OR_RETURN(const SchemaNode* s,
+                       Sub(*node, (*a)[i], std::string("/") + keyword + "/" + std::to_string(i)));
       out->push_back(s);
     }
     return Ok();
@@ -611,7 +625,8 @@ Status Compiler::Impl::BuildApplicators(SchemaNode* node, const json& v) {
     const json* m = Member(v, keyword);
     if (!m->is_object()) return Fail(Invalid(*node, keyword, "wanted an object of schemas"));
     for (const auto& [name, child] : m->items()) {
-      ASSIGN_OR_RETURN(const SchemaNode* s, Sub(*node, child, std::string("/") + keyword + "/" + EscapePointerToken(name)));
+      ASSIGN_OR_RETURN(const SchemaNode* s,
+                       Sub(*node, child, std::string("/") + keyword + "/" + EscapePointerToken(name)));
       out->emplace_back(name, s);
     }
     return Ok();
@@ -689,7 +704,8 @@ Status Compiler::Impl::BuildApplicators(SchemaNode* node, const json& v) {
         prefix_name = "prefixItems";
       }
       if (items != nullptr) {
-        if (items->is_array()) return Fail(Invalid(*node, "items", "wanted a schema (arrays are \"prefixItems\")"));
+        if (items->is_array())
+          return Fail(Invalid(*node, "items", "wanted a schema (arrays are \"prefixItems\")"));
         ASSIGN_OR_RETURN(rest, single("items"));
         rest_name = "items";
       }

@@ -14,9 +14,8 @@
 // location of the failing keyword and what failed. The wording is stable.
 #pragma once
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <vector>

@@ -19,7 +19,9 @@ std::string ItemsPhrase(const std::vector<size_t>& indexes) {
 // Hash consistent with JSON equality: numbers that compare equal (1 and 1.0)
 // hash alike.
 size_t HashValue(const json& v) {
-  auto mix = [](size_t seed, size_t h) { return seed ^ (h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2)); };
+  auto mix = [](size_t seed, size_t h) {
+    return seed ^ (h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+  };
   switch (v.type()) {
     case json::value_t::null:
       return 0x51;
@@ -61,7 +63,8 @@ bool ItemsKeyword::Eval(const json& value, Context& ctx, Annotations* ann, Error
   Errors prefix_errors, rest_errors;
   std::vector<size_t> failed_prefix, failed_rest;
   for (size_t i = 0; i < prefix; ++i) {
-    if (EvalChild(*prefix_[i], items[i], ctx, out != nullptr ? &prefix_errors : nullptr, nullptr, i)) continue;
+    if (EvalChild(*prefix_[i], items[i], ctx, out != nullptr ? &prefix_errors : nullptr, nullptr, i))
+      continue;
     if (out == nullptr) return false;
     ok = false;
     failed_prefix.push_back(i);
@@ -87,11 +90,12 @@ bool ItemsKeyword::Eval(const json& value, Context& ctx, Annotations* ann, Error
   }
   if (out != nullptr) {
     if (!prefix_errors.empty()) {
-      out->push_back(ctx.MakeError(*owner_, prefix_name_, ItemsPhrase(failed_prefix), std::move(prefix_errors)));
+      out->push_back(
+          ctx.MakeError(*owner_, prefix_name_, ItemsPhrase(failed_prefix), std::move(prefix_errors)));
     }
     if (refused) {
-      out->push_back(ctx.MakeError(*owner_, rest_name_,
-                                   Sprintf("array has %d items, but only %d are allowed", n, prefix_.size())));
+      out->push_back(ctx.MakeError(
+          *owner_, rest_name_, Sprintf("array has %d items, but only %d are allowed", n, prefix_.size())));
     }
     if (!rest_errors.empty()) {
       out->push_back(ctx.MakeError(*owner_, rest_name_, ItemsPhrase(failed_rest), std::move(rest_errors)));

@@ -87,12 +87,14 @@ bool EnumKeyword::Eval(const json& value, Context& ctx, Annotations*, Errors* ou
   return false;
 }
 
-ConstKeyword::ConstKeyword(const SchemaNode* owner, json value) : Keyword(owner, "const"), value_(std::move(value)) {}
+ConstKeyword::ConstKeyword(const SchemaNode* owner, json value)
+    : Keyword(owner, "const"), value_(std::move(value)) {}
 
 bool ConstKeyword::Eval(const json& value, Context& ctx, Annotations*, Errors* out) const {
   if (value == value_) return true;
   if (out != nullptr) {
-    out->push_back(Error(ctx, Sprintf("value %s not allowed, wanted %s", ValueText(value), ValueText(value_))));
+    out->push_back(
+        Error(ctx, Sprintf("value %s not allowed, wanted %s", ValueText(value), ValueText(value_))));
   }
   return false;
 }
@@ -198,10 +200,10 @@ bool IfKeyword::Eval(const json& value, Context& ctx, Annotations* ann, Errors* 
   if (out == nullptr) return branch->Eval(value, ctx, ann, nullptr);
   Errors causes;
   if (branch->Eval(value, ctx, ann, &causes)) return true;
-  out->push_back(ctx.MakeError(*owner_, matched ? "then" : "else",
-                               matched ? "value matches \"if\" but not \"then\""
-                                       : "value matches neither \"if\" nor \"else\"",
-                               std::move(causes)));
+  out->push_back(ctx.MakeError(
+      *owner_, matched ? "then" : "else",
+      matched ? "value matches \"if\" but not \"then\"" : "value matches neither \"if\" nor \"else\"",
+      std::move(causes)));
   return false;
 }
 

@@ -48,7 +48,8 @@ bool DependentSchemasKeyword::Eval(const json& value, Context& ctx, Annotations*
     failed.push_back(name);
   }
   if (!ok) {
-    out->push_back(Error(ctx, Sprintf("value does not match the schemas that depend on %s", QuoteNames(failed)),
+    out->push_back(Error(ctx,
+                         Sprintf("value does not match the schemas that depend on %s", QuoteNames(failed)),
                          std::move(causes)));
   }
   return ok;
@@ -107,8 +108,8 @@ bool PropertiesKeyword::Eval(const json& value, Context& ctx, Annotations* ann, 
     while (next < properties_.size() && properties_[next].first < key) ++next;
     if (next < properties_.size() && properties_[next].first == key) {
       matched = true;
-      if (!EvalChild(*properties_[next].second, member, ctx, out != nullptr ? &property_errors : nullptr, &key,
-                     0)) {
+      if (!EvalChild(*properties_[next].second, member, ctx, out != nullptr ? &property_errors : nullptr,
+                     &key, 0)) {
         if (out == nullptr) return false;
         ok = false;
         failed_properties.push_back(key);
@@ -129,7 +130,8 @@ bool PropertiesKeyword::Eval(const json& value, Context& ctx, Annotations* ann, 
         if (out == nullptr) return false;
         ok = false;
         refused.push_back(key);
-      } else if (!EvalChild(*additional_, member, ctx, out != nullptr ? &additional_errors : nullptr, &key, 0)) {
+      } else if (!EvalChild(*additional_, member, ctx, out != nullptr ? &additional_errors : nullptr, &key,
+                            0)) {
         if (out == nullptr) return false;
         ok = false;
         failed_additional.push_back(key);
@@ -191,7 +193,8 @@ bool PropertyNamesKeyword::Eval(const json& value, Context& ctx, Annotations*, E
   return ok;
 }
 
-bool UnevaluatedPropertiesKeyword::Eval(const json& value, Context& ctx, Annotations* ann, Errors* out) const {
+bool UnevaluatedPropertiesKeyword::Eval(const json& value, Context& ctx, Annotations* ann,
+                                        Errors* out) const {
   // The owner keeps its own annotations, so `ann` is set.
   if (ann->all_properties) return true;
   std::sort(ann->properties.begin(), ann->properties.end(), std::less<const json*>());
@@ -200,7 +203,8 @@ bool UnevaluatedPropertiesKeyword::Eval(const json& value, Context& ctx, Annotat
   Errors causes;
   std::vector<std::string> refused, failed;
   for (const auto& [key, member] : Members(value)) {
-    if (std::binary_search(ann->properties.begin(), ann->properties.end(), &member, std::less<const json*>())) continue;
+    if (std::binary_search(ann->properties.begin(), ann->properties.end(), &member, std::less<const json*>()))
+      continue;
     if (refused_all) {
       if (out == nullptr) return false;
       ok = false;

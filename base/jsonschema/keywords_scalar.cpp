@@ -33,10 +33,10 @@ int CompareNumbers(const json& a, const json& b) {
     return x < y ? -1 : (x > y ? 1 : 0);
   }
   // long double holds every 64-bit integer exactly on the targets we build for.
-  long double x = a.is_number_unsigned() ? static_cast<long double>(a.get<uint64_t>())
+  long double x = a.is_number_unsigned()  ? static_cast<long double>(a.get<uint64_t>())
                   : a.is_number_integer() ? static_cast<long double>(a.get<int64_t>())
                                           : static_cast<long double>(a.get<double>());
-  long double y = b.is_number_unsigned() ? static_cast<long double>(b.get<uint64_t>())
+  long double y = b.is_number_unsigned()  ? static_cast<long double>(b.get<uint64_t>())
                   : b.is_number_integer() ? static_cast<long double>(b.get<int64_t>())
                                           : static_cast<long double>(b.get<double>());
   return x < y ? -1 : (x > y ? 1 : 0);
@@ -113,8 +113,8 @@ bool MultipleOfKeyword::Eval(const json& value, Context& ctx, Annotations*, Erro
   if (IsIntegerValue(value) && IsIntegerValue(divisor_)) {
     // The divisor is positive (compile checks it); compare magnitudes.
     uint64_t v = value.is_number_unsigned() ? value.get<uint64_t>()
-                 : value.get<int64_t>() < 0   ? 0 - static_cast<uint64_t>(value.get<int64_t>())
-                                              : static_cast<uint64_t>(value.get<int64_t>());
+                 : value.get<int64_t>() < 0 ? 0 - static_cast<uint64_t>(value.get<int64_t>())
+                                            : static_cast<uint64_t>(value.get<int64_t>());
     uint64_t d = divisor_.is_number_unsigned() ? divisor_.get<uint64_t>()
                                                : static_cast<uint64_t>(divisor_.get<int64_t>());
     ok = v % d == 0;

@@ -2,10 +2,9 @@
 // grouped by the instance type they apply to, with references already bound.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <deque>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -49,8 +48,8 @@ struct Annotations {
   bool all_properties = false;
   std::vector<const json*> properties;  // member values whose names were evaluated
   bool all_items = false;
-  size_t item_prefix = 0;           // items [0, item_prefix) were evaluated
-  std::vector<bool> marked_items;   // items that "contains" matched
+  size_t item_prefix = 0;          // items [0, item_prefix) were evaluated
+  std::vector<bool> marked_items;  // items that "contains" matched
 
   void Merge(const Annotations& other);
   bool PropertyEvaluated(const json* member) const;

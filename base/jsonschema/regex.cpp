@@ -9,7 +9,8 @@ namespace {
 
 // ECMA-262 white space and line terminators; RE2's \s is ASCII only.
 constexpr std::string_view kSpaceSet =
-    "\\t\\n\\v\\f\\r \\x{a0}\\x{1680}\\x{2000}-\\x{200a}\\x{2028}\\x{2029}\\x{202f}\\x{205f}\\x{3000}\\x{feff}";
+    "\\t\\n\\v\\f\\r "
+    "\\x{a0}\\x{1680}\\x{2000}-\\x{200a}\\x{2028}\\x{2029}\\x{202f}\\x{205f}\\x{3000}\\x{feff}";
 // What ECMA-262's '.' refuses to match.
 constexpr std::string_view kLineTerminators = "\\n\\r\\x{2028}\\x{2029}";
 
@@ -60,7 +61,8 @@ std::string PropertyName(std::string_view name) {
       {"Private_Use", "Co"},
       {"Surrogate", "Cs"},
   };
-  for (std::string_view prefix : {"General_Category=", "gc=", "Script=", "sc=", "Script_Extensions=", "scx="}) {
+  for (std::string_view prefix :
+       {"General_Category=", "gc=", "Script=", "sc=", "Script_Extensions=", "scx="}) {
     if (name.starts_with(prefix)) {
       name.remove_prefix(prefix.size());
       break;
@@ -174,7 +176,8 @@ std::string TranslatePattern(std::string_view p) {
       out.append("[^").append(kLineTerminators).append("]");
       continue;
     }
-    if (c == '(' && p.substr(i).starts_with("(?<") && i + 3 < p.size() && p[i + 3] != '=' && p[i + 3] != '!') {
+    if (c == '(' && p.substr(i).starts_with("(?<") && i + 3 < p.size() && p[i + 3] != '=' &&
+        p[i + 3] != '!') {
       out.append("(?P<");
       i += 2;
       continue;

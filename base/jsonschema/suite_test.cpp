@@ -50,7 +50,8 @@ std::map<std::string, json> Remotes(const fs::path& suite) {
   fs::path root = suite / "remotes";
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
-    out["http://localhost:1234/" + fs::relative(entry.path(), root).generic_string()] = ReadJson(entry.path());
+    out["http://localhost:1234/" + fs::relative(entry.path(), root).generic_string()] =
+        ReadJson(entry.path());
   }
   return out;
 }
@@ -62,8 +63,8 @@ struct Outcome {
   std::set<std::string> failed_ids;
 };
 
-void RunFile(const fs::path& file, const std::string& label, Draft draft, const std::map<std::string, json>& remotes,
-             Outcome* outcome) {
+void RunFile(const fs::path& file, const std::string& label, Draft draft,
+             const std::map<std::string, json>& remotes, Outcome* outcome) {
   json cases = ReadJson(file);
   for (const json& c : cases) {
     Compiler compiler;
@@ -74,7 +75,8 @@ void RunFile(const fs::path& file, const std::string& label, Draft draft, const 
     auto schema = compiler.Compile("", c["schema"]);
     for (const json& t : c["tests"]) {
       ++outcome->total;
-      std::string id = label + "|" + c["description"].get<std::string>() + "|" + t["description"].get<std::string>();
+      std::string id =
+          label + "|" + c["description"].get<std::string>() + "|" + t["description"].get<std::string>();
       bool want = t["valid"].get<bool>();
       std::string detail;
       bool ok;

@@ -137,7 +137,15 @@ std::string ResolveUri(std::string_view base, std::string_view ref) {
     return Recompose(b.scheme, b.has_authority, b.authority, b.path, r.has_query || b.has_query,
                      r.has_query ? r.query : b.query, r.has_fragment, r.fragment);
   }
-  std::string path = r.path.front() == '/' ? RemoveDotSegments(r.path) : RemoveDotSegments(Merge(b, r.path));
+  std::string path;
+  if (r.path.front() == '/') {
+    path = RemoveDotSegments(r.path);
+  } else {
+    std::string merged = Merge(b, r.path);
+    path = RemoveDotSegments(merged);
+    // A relative base stays relative, however many ".." climb above it.
+    if (!merged.starts_with('/') && path.starts_with('/')) path.erase(0, 1);
+  }
   return Recompose(b.scheme, b.has_authority, b.authority, path, r.has_query, r.query, r.has_fragment,
                    r.fragment);
 }
