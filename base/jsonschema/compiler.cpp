@@ -136,6 +136,8 @@ class Compiler::Impl {
   Status Build(SchemaNode* node, const json& v);
   Status BuildApplicators(SchemaNode* node, const json& v);
   Status BuildValidation(SchemaNode* node, const json& v);
+  static void Fuse(SchemaNode* node);
+  void SetAliases();
   Error Invalid(const SchemaNode& node, std::string_view keyword, std::string_view what) const;
 
   std::unordered_map<std::string, Resource*> resources_;
@@ -364,6 +366,7 @@ Status Compiler::Impl::Drain() {
     std::vector<Resource*> touched;
     touched.swap(touched_);
     for (Resource* r : touched) {
+      r->in_scope = r->recursive_anchor || !r->dynamic_anchor_values.empty();
       for (const auto& [name, value] : r->dynamic_anchor_values) {
         r->dynamic_anchors[name] = NodeFor(value, infos_.at(value));
       }
@@ -389,6 +392,7 @@ Result<Schema> Compiler::Impl::Compile(std::string_view uri) {
       ASSIGN_OR_RETURN(root, RefTarget(probe, "#" + fragment, &t));
     }
     TRY(Drain());
+    SetAliases();
     return root;
   };
   auto root = run();
@@ -479,7 +483,44 @@ Status Compiler::Impl::Build(SchemaNode* node, const json& v) {
     }
   }
   if (r.vocab.applicator) TRY(BuildApplicators(node, v));
+  Fuse(node);
   return Ok();
+}
+
+void Compiler::Impl::Fuse(SchemaNode* node) {
+  RequiredKeyword* required = nullptr;
+  PropertiesKeyword* properties = nullptr;
+  PropertyNamesKeyword* names = nullptr;
+  for (const auto& k : node->keywords) {
+    if (auto* r = dynamic_cast<RequiredKeyword*>(k.get())) required = r;
+    if (auto* p = dynamic_cast<PropertiesKeyword*>(k.get())) properties = p;
+    if (auto* n = dynamic_cast<PropertyNamesKeyword*>(k.get())) names = n;
+  }
+  if (properties == nullptr) return;
+  auto move_to_collect_only = [&](const Keyword* k) {
+    std::erase(node->objects, k);
+    node->collect_only.push_back(k);
+  };
+  if (names != nullptr) {
+    properties->FuseNames(names->sub());
+    move_to_collect_only(names);
+  }
+  if (required != nullptr && properties->FuseRequired(required->names())) move_to_collect_only(required);
+}
+
+void Compiler::Impl::SetAliases() {
+  for (const json* v : created_) {
+    SchemaNode* node = nodes_.at(v);
+    if (node->is_bool || node->type_keyword != nullptr || node->keywords.size() != 1) continue;
+    const auto* ref = dynamic_cast<const RefKeyword*>(node->keywords.front().get());
+    if (ref == nullptr || ref != node->any.front()) continue;
+    // Follow chains of bare references; a cycle keeps its nodes, whose depth check ends it.
+    const SchemaNode* target = ref->target();
+    for (int hops = 0; target->alias != nullptr && hops < kMaxEvalDepth; ++hops) target = target->alias;
+    if (target == node || target->alias != nullptr) continue;
+    if (node->resource->in_scope && node->resource != target->resource) continue;
+    node->alias = target;
+  }
 }
 
 Status Compiler::Impl::BuildValidation(SchemaNode* node, const json& v) {
@@ -508,7 +549,10 @@ Status Compiler::Impl::BuildValidation(SchemaNode* node, const json& v) {
       ok = add(*type);
     }
     if (!ok) return Fail(Invalid(*node, "type", "wanted a type name or a list of them"));
-    Add(node, node->any, std::make_unique<TypeKeyword>(node, mask, std::move(names)));
+    auto keyword = std::make_unique<TypeKeyword>(node, mask, std::move(names));
+    node->type_mask = mask;
+    node->type_keyword = keyword.get();
+    node->keywords.push_back(std::move(keyword));
   }
   if (const json* c = Member(v, "const")) Add(node, node->any, std::make_unique<ConstKeyword>(node, *c));
   if (const json* e = Member(v, "enum")) {
@@ -564,8 +608,6 @@ Status Compiler::Impl::BuildValidation(SchemaNode* node, const json& v) {
       {"maxProperties", &SchemaNode::objects, Counted::kProperties, false},
       {"minItems", &SchemaNode::arrays, Counted::kItems, true},
       {"maxItems", &SchemaNode::arrays, Counted::kItems, false},
-      {"minLength", &SchemaNode::strings, Counted::kLength, true},
-      {"maxLength", &SchemaNode::strings, Counted::kLength, false},
   };
   for (const CountSpec& spec : kCounts) {
     const json* limit = Member(v, spec.name);
@@ -578,11 +620,28 @@ Status Compiler::Impl::BuildValidation(SchemaNode* node, const json& v) {
     if (!u->is_boolean()) return Fail(Invalid(*node, "uniqueItems", "wanted a boolean"));
     if (u->get<bool>()) Add(node, node->arrays, std::make_unique<UniqueItemsKeyword>(node));
   }
-  if (const json* p = Member(v, "pattern")) {
-    if (!p->is_string()) return Fail(Invalid(*node, "pattern", "wanted a string"));
-    auto re = CompilePattern(p->get_ref<const std::string&>());
-    if (!re) return Fail(Invalid(*node, "pattern", re.error().Message()));
-    Add(node, node->strings, std::make_unique<PatternKeyword>(node, p->get<std::string>(), *re));
+  {
+    std::optional<uint64_t> min, max;
+    for (const char* name : {"minLength", "maxLength"}) {
+      const json* limit = Member(v, name);
+      if (limit == nullptr) continue;
+      auto n = NonNegative(*limit);
+      if (!n) return Fail(Invalid(*node, name, n.error().Message()));
+      (name[1] == 'i' ? min : max) = *n;
+    }
+    std::string source;
+    std::shared_ptr<const re2::RE2> re;
+    if (const json* p = Member(v, "pattern")) {
+      if (!p->is_string()) return Fail(Invalid(*node, "pattern", "wanted a string"));
+      source = p->get<std::string>();
+      auto compiled = CompilePattern(source);
+      if (!compiled) return Fail(Invalid(*node, "pattern", compiled.error().Message()));
+      re = *compiled;
+    }
+    if (min || max || re) {
+      Add(node, node->strings,
+          std::make_unique<StringKeyword>(node, min, max, std::move(source), std::move(re)));
+    }
   }
   static const std::pair<const char*, Bound> kBounds[] = {{"minimum", Bound::kMinimum},
                                                           {"maximum", Bound::kMaximum},

@@ -20,16 +20,6 @@ using NamedNodes = std::vector<std::pair<std::string, const SchemaNode*>>;
 
 // ---- any instance type
 
-enum TypeBit : uint8_t {
-  kNullBit = 1,
-  kBooleanBit = 2,
-  kObjectBit = 4,
-  kArrayBit = 8,
-  kStringBit = 16,
-  kNumberBit = 32,
-  kIntegerBit = 64,
-};
-
 class TypeKeyword final : public Keyword {
  public:
   TypeKeyword(const SchemaNode* owner, uint8_t mask, std::vector<std::string> names)
@@ -65,6 +55,7 @@ class RefKeyword final : public Keyword {
   RefKeyword(const SchemaNode* owner, std::string name, const SchemaNode* target)
       : Keyword(owner, std::move(name)), target_(target) {}
   bool Eval(const json& value, Context& ctx, Annotations* ann, Errors* out) const override;
+  const SchemaNode* target() const { return target_; }
 
  private:
   const SchemaNode* target_;
@@ -179,10 +170,19 @@ class PropertiesKeyword final : public Keyword {
   PropertiesKeyword(const SchemaNode* owner, NamedNodes properties, std::vector<PatternSchema> patterns,
                     const SchemaNode* additional);
   bool Eval(const json& value, Context& ctx, Annotations* ann, Errors* out) const override;
+  // Takes over the check of "required" when every name is one of the
+  // properties and the members are walked anyway; true when it did.
+  bool FuseRequired(const std::vector<std::string>& names);
+  // Takes over "propertyNames" on the fast pass.
+  void FuseNames(const SchemaNode* names) { names_ = names; }
 
  private:
   bool EvalByLookup(const json& value, Context& ctx) const;
-  NamedNodes properties_;  // sorted by name, like the members of an object
+  bool EvalFast(const json& value, Context& ctx, Annotations* ann) const;
+  NamedNodes properties_;       // sorted by name, like the members of an object
+  std::vector<bool> required_;  // per property, when "required" is fused in
+  size_t required_count_ = 0;
+  const SchemaNode* names_ = nullptr;  // "propertyNames", when fused in
   std::vector<PatternSchema> patterns_;
   const SchemaNode* additional_;
 };
@@ -192,6 +192,7 @@ class RequiredKeyword final : public Keyword {
   RequiredKeyword(const SchemaNode* owner, std::vector<std::string> names)
       : Keyword(owner, "required"), names_(std::move(names)) {}
   bool Eval(const json& value, Context& ctx, Annotations* ann, Errors* out) const override;
+  const std::vector<std::string>& names() const { return names_; }
 
  private:
   std::vector<std::string> names_;
@@ -202,6 +203,7 @@ class PropertyNamesKeyword final : public Keyword {
   PropertyNamesKeyword(const SchemaNode* owner, const SchemaNode* sub)
       : Keyword(owner, "propertyNames"), sub_(sub) {}
   bool Eval(const json& value, Context& ctx, Annotations* ann, Errors* out) const override;
+  const SchemaNode* sub() const { return sub_; }
 
  private:
   const SchemaNode* sub_;
@@ -268,9 +270,9 @@ class UnevaluatedItemsKeyword final : public Keyword {
   const SchemaNode* sub_;
 };
 
-// ---- counts: minProperties, maxProperties, minItems, maxItems, minLength, maxLength
+// ---- counts: minProperties, maxProperties, minItems, maxItems
 
-enum class Counted { kProperties, kItems, kLength };
+enum class Counted { kProperties, kItems };
 
 class CountKeyword final : public Keyword {
  public:
@@ -286,15 +288,19 @@ class CountKeyword final : public Keyword {
 
 // ---- strings
 
-class PatternKeyword final : public Keyword {
+// "minLength", "maxLength" and "pattern" together: one call per string.
+class StringKeyword final : public Keyword {
  public:
-  PatternKeyword(const SchemaNode* owner, std::string source, std::shared_ptr<const re2::RE2> re)
-      : Keyword(owner, "pattern"), source_(std::move(source)), re_(std::move(re)) {}
+  StringKeyword(const SchemaNode* owner, std::optional<uint64_t> min, std::optional<uint64_t> max,
+                std::string source, std::shared_ptr<const re2::RE2> re)
+      : Keyword(owner, "pattern"), min_(min), max_(max), source_(std::move(source)), re_(std::move(re)) {}
   bool Eval(const json& value, Context& ctx, Annotations* ann, Errors* out) const override;
 
  private:
+  std::optional<uint64_t> min_;
+  std::optional<uint64_t> max_;
   std::string source_;
-  std::shared_ptr<const re2::RE2> re_;
+  std::shared_ptr<const re2::RE2> re_;  // null without "pattern"
 };
 
 // ---- numbers
@@ -322,6 +328,9 @@ class MultipleOfKeyword final : public Keyword {
 
 // Numeric comparison of two JSON numbers, exact for integers: <0, 0 or >0.
 int CompareNumbers(const json& a, const json& b);
+
+// True when `name` passes `names` (a "propertyNames" schema).
+bool NameValid(const SchemaNode& names, const std::string& name, Context& ctx);
 
 // Code points in UTF-8 text.
 size_t CodePointCount(std::string_view s);

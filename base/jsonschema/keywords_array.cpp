@@ -59,6 +59,22 @@ bool ItemsKeyword::Eval(const json& value, Context& ctx, Annotations* ann, Error
   const auto& items = Items(value);
   const size_t n = items.size();
   const size_t prefix = std::min(n, prefix_.size());
+  if (out == nullptr) {
+    for (size_t i = 0; i < prefix; ++i) {
+      if (!prefix_[i]->Eval(items[i], ctx, nullptr, nullptr)) return false;
+    }
+    if (rest_ != nullptr && n > prefix_.size()) {
+      if (rest_->is_bool && !rest_->bool_value) return false;
+      for (size_t i = prefix_.size(); i < n; ++i) {
+        if (!rest_->Eval(items[i], ctx, nullptr, nullptr)) return false;
+      }
+    }
+    if (ann != nullptr) {
+      ann->item_prefix = std::max(ann->item_prefix, prefix);
+      if (rest_ != nullptr) ann->all_items = true;
+    }
+    return true;
+  }
   bool ok = true;
   Errors prefix_errors, rest_errors;
   std::vector<size_t> failed_prefix, failed_rest;

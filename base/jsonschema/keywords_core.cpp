@@ -16,41 +16,21 @@ std::string JoinTypes(const std::vector<std::string>& names) {
   return out;
 }
 
-uint8_t TypeBits(const json& value) {
-  switch (value.type()) {
-    case json::value_t::null:
-      return kNullBit;
-    case json::value_t::boolean:
-      return kBooleanBit;
-    case json::value_t::object:
-      return kObjectBit;
-    case json::value_t::array:
-      return kArrayBit;
-    case json::value_t::string:
-      return kStringBit;
-    case json::value_t::number_integer:
-    case json::value_t::number_unsigned:
-      return kNumberBit | kIntegerBit;
-    case json::value_t::number_float: {
-      double d = value.get<double>();
-      return std::isfinite(d) && std::floor(d) == d ? (kNumberBit | kIntegerBit) : kNumberBit;
-    }
-    default:
-      return 0;
-  }
-}
+}  // namespace
+
+namespace {
 
 // Evaluates `subs` in place, each with its own annotations; returns how many
 // passed. Stops early once `enough` passed and nobody needs the rest.
 size_t EvalAlternatives(const NodeList& subs, const json& value, Context& ctx, Annotations* ann, Errors* out,
-                        size_t enough, std::vector<size_t>* passed) {
+                        size_t enough, size_t* passed) {
   size_t count = 0;
   for (size_t i = 0; i < subs.size(); ++i) {
     Annotations local;
     bool ok = subs[i]->Eval(value, ctx, ann != nullptr ? &local : nullptr, out);
     if (!ok) continue;
     ++count;
-    if (passed != nullptr) passed->push_back(i);
+    if (passed != nullptr && count <= 2) passed[count - 1] = i;
     if (ann != nullptr) ann->Merge(local);
     if (count >= enough && ann == nullptr) break;
   }
@@ -60,7 +40,7 @@ size_t EvalAlternatives(const NodeList& subs, const json& value, Context& ctx, A
 }  // namespace
 
 bool TypeKeyword::Eval(const json& value, Context& ctx, Annotations*, Errors* out) const {
-  if ((mask_ & TypeBits(value)) != 0) return true;
+  if ((mask_ & SchemaNode::TypeBitsOf(value)) != 0) return true;
   if (out != nullptr) {
     out->push_back(Error(ctx, Sprintf("wanted type %s, found %s", JoinTypes(names_), TypeName(value))));
   }
@@ -104,6 +84,8 @@ namespace {
 bool EvalRef(const SchemaNode& owner, const std::string& name, const SchemaNode& target, const json& value,
              Context& ctx, Annotations* ann, Errors* out) {
   if (out == nullptr) return target.Eval(value, ctx, ann, nullptr);
+  // Collecting errors: a target that passes the fast check needs no second look.
+  if (ann == nullptr && target.Eval(value, ctx, nullptr, nullptr)) return true;
   Errors causes;
   if (EvalReferenced(target, ctx.KeywordLocation(owner, name), value, ctx, ann, &causes)) return true;
   out->push_back(ctx.MakeError(owner, name, Sprintf("value does not match the schema at %s", target.location),
@@ -166,9 +148,9 @@ bool OneOfKeyword::Eval(const json& value, Context& ctx, Annotations* ann, Error
   // Annotations count only when exactly one alternative passes.
   Annotations local;
   Annotations* a = ann != nullptr ? &local : nullptr;
-  std::vector<size_t> passed;
+  size_t passed[2] = {0, 0};
   Errors causes;
-  size_t count = EvalAlternatives(subs_, value, ctx, a, out != nullptr ? &causes : nullptr, 2, &passed);
+  size_t count = EvalAlternatives(subs_, value, ctx, a, out != nullptr ? &causes : nullptr, 2, passed);
   if (count == 1) {
     if (ann != nullptr) ann->Merge(local);
     return true;

@@ -84,6 +84,21 @@ PropertiesKeyword::PropertiesKeyword(const SchemaNode* owner, NamedNodes propert
             [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
+bool PropertiesKeyword::FuseRequired(const std::vector<std::string>& names) {
+  if (patterns_.empty() && additional_ == nullptr) return false;
+  std::vector<bool> flags(properties_.size(), false);
+  for (const std::string& name : names) {
+    auto it = std::lower_bound(properties_.begin(), properties_.end(), name,
+                               [](const auto& p, const std::string& n) { return p.first < n; });
+    if (it == properties_.end() || it->first != name) return false;
+    flags[it - properties_.begin()] = true;
+  }
+  required_ = std::move(flags);
+  required_count_ = 0;
+  for (bool f : required_) required_count_ += f ? 1 : 0;
+  return true;
+}
+
 bool PropertiesKeyword::EvalByLookup(const json& value, Context& ctx) const {
   const auto& members = Members(value);
   for (const auto& [name, node] : properties_) {
@@ -93,10 +108,55 @@ bool PropertiesKeyword::EvalByLookup(const json& value, Context& ctx) const {
   return true;
 }
 
-bool PropertiesKeyword::Eval(const json& value, Context& ctx, Annotations* ann, Errors* out) const {
-  if (patterns_.empty() && additional_ == nullptr && ann == nullptr && out == nullptr) {
-    return EvalByLookup(value, ctx);
+// One merge walk over the members and the sorted property names; no error is built.
+bool PropertiesKeyword::EvalFast(const json& value, Context& ctx, Annotations* ann) const {
+  const auto& members = Members(value);
+  const bool additional_refused = additional_ != nullptr && additional_->is_bool && !additional_->bool_value;
+  size_t next = 0;
+  size_t required_seen = 0;
+  for (const auto& [key, member] : members) {
+    if (names_ != nullptr && !NameValid(*names_, key, ctx)) return false;
+    bool matched = false;
+    while (next < properties_.size()) {
+      const std::string& name = properties_[next].first;
+      // Most names differ in their first byte; skip the library call for those.
+      int c = !name.empty() && !key.empty() && name[0] != key[0]
+                  ? static_cast<unsigned char>(name[0]) - static_cast<unsigned char>(key[0])
+                  : name.compare(key);
+
+      if (c > 0) break;
+      if (c == 0) {
+        matched = true;
+        if (!required_.empty() && required_[next]) ++required_seen;
+        if (!properties_[next].second->Eval(member, ctx, nullptr, nullptr)) return false;
+        ++next;
+        break;
+      }
+      ++next;
+    }
+    for (const PatternSchema& p : patterns_) {
+      if (!PatternMatches(*p.re, key)) continue;
+      matched = true;
+      if (!p.node->Eval(member, ctx, nullptr, nullptr)) return false;
+    }
+    if (!matched && additional_ != nullptr) {
+      if (additional_refused || !additional_->Eval(member, ctx, nullptr, nullptr)) return false;
+      matched = true;
+    }
+    if (matched && ann != nullptr) ann->properties.push_back(&member);
   }
+  return required_seen == required_count_;
+}
+
+bool PropertiesKeyword::Eval(const json& value, Context& ctx, Annotations* ann, Errors* out) const {
+  if (out == nullptr) {
+    if (patterns_.empty() && additional_ == nullptr && names_ == nullptr && ann == nullptr) {
+      return EvalByLookup(value, ctx);
+    }
+    return EvalFast(value, ctx, ann);
+  }
+  // Collecting errors: every member is looked at and every failure kept. A
+  // fused "required" reports its own failures.
   const auto& members = Members(value);
   const bool additional_refused = additional_ != nullptr && additional_->is_bool && !additional_->bool_value;
   bool ok = true;
@@ -108,9 +168,7 @@ bool PropertiesKeyword::Eval(const json& value, Context& ctx, Annotations* ann, 
     while (next < properties_.size() && properties_[next].first < key) ++next;
     if (next < properties_.size() && properties_[next].first == key) {
       matched = true;
-      if (!EvalChild(*properties_[next].second, member, ctx, out != nullptr ? &property_errors : nullptr,
-                     &key, 0)) {
-        if (out == nullptr) return false;
+      if (!EvalChild(*properties_[next].second, member, ctx, &property_errors, &key, 0)) {
         ok = false;
         failed_properties.push_back(key);
       }
@@ -118,8 +176,7 @@ bool PropertiesKeyword::Eval(const json& value, Context& ctx, Annotations* ann, 
     for (const PatternSchema& p : patterns_) {
       if (!PatternMatches(*p.re, key)) continue;
       matched = true;
-      if (!EvalChild(*p.node, member, ctx, out != nullptr ? &pattern_errors : nullptr, &key, 0)) {
-        if (out == nullptr) return false;
+      if (!EvalChild(*p.node, member, ctx, &pattern_errors, &key, 0)) {
         ok = false;
         failed_patterns.push_back(key);
       }
@@ -127,35 +184,30 @@ bool PropertiesKeyword::Eval(const json& value, Context& ctx, Annotations* ann, 
     if (!matched && additional_ != nullptr) {
       matched = true;
       if (additional_refused) {
-        if (out == nullptr) return false;
         ok = false;
         refused.push_back(key);
-      } else if (!EvalChild(*additional_, member, ctx, out != nullptr ? &additional_errors : nullptr, &key,
-                            0)) {
-        if (out == nullptr) return false;
+      } else if (!EvalChild(*additional_, member, ctx, &additional_errors, &key, 0)) {
         ok = false;
         failed_additional.push_back(key);
       }
     }
     if (matched && ann != nullptr) ann->properties.push_back(&member);
   }
-  if (out != nullptr) {
-    if (!property_errors.empty()) {
-      out->push_back(ctx.MakeError(*owner_, "properties", PropertiesPhrase(failed_properties),
-                                   std::move(property_errors)));
-    }
-    if (!pattern_errors.empty()) {
-      out->push_back(ctx.MakeError(*owner_, "patternProperties", PropertiesPhrase(failed_patterns),
-                                   std::move(pattern_errors)));
-    }
-    if (!refused.empty()) {
-      out->push_back(ctx.MakeError(*owner_, "additionalProperties",
-                                   Sprintf("additional properties %s not allowed", QuoteNames(refused))));
-    }
-    if (!additional_errors.empty()) {
-      out->push_back(ctx.MakeError(*owner_, "additionalProperties", PropertiesPhrase(failed_additional),
-                                   std::move(additional_errors)));
-    }
+  if (!property_errors.empty()) {
+    out->push_back(ctx.MakeError(*owner_, "properties", PropertiesPhrase(failed_properties),
+                                 std::move(property_errors)));
+  }
+  if (!pattern_errors.empty()) {
+    out->push_back(ctx.MakeError(*owner_, "patternProperties", PropertiesPhrase(failed_patterns),
+                                 std::move(pattern_errors)));
+  }
+  if (!refused.empty()) {
+    out->push_back(ctx.MakeError(*owner_, "additionalProperties",
+                                 Sprintf("additional properties %s not allowed", QuoteNames(refused))));
+  }
+  if (!additional_errors.empty()) {
+    out->push_back(ctx.MakeError(*owner_, "additionalProperties", PropertiesPhrase(failed_additional),
+                                 std::move(additional_errors)));
   }
   return ok;
 }
@@ -173,14 +225,21 @@ bool RequiredKeyword::Eval(const json& value, Context& ctx, Annotations*, Errors
   return false;
 }
 
+bool NameValid(const SchemaNode& names, const std::string& name, Context& ctx) {
+  if (!ctx.name_scratch.is_string()) ctx.name_scratch = json::string_t();
+  ctx.name_scratch.get_ref<std::string&>() = name;
+  return names.Eval(ctx.name_scratch, ctx, nullptr, nullptr);
+}
+
 bool PropertyNamesKeyword::Eval(const json& value, Context& ctx, Annotations*, Errors* out) const {
   if (sub_->is_bool && sub_->bool_value) return true;
   bool ok = true;
   Errors causes;
   std::vector<std::string> failed;
   for (const auto& [key, member] : Members(value)) {
-    json name(key);
-    if (EvalChild(*sub_, name, ctx, out != nullptr ? &causes : nullptr, &key, 0)) continue;
+    if (!ctx.name_scratch.is_string()) ctx.name_scratch = json::string_t();
+    ctx.name_scratch.get_ref<std::string&>() = key;
+    if (EvalChild(*sub_, ctx.name_scratch, ctx, out != nullptr ? &causes : nullptr, &key, 0)) continue;
     if (out == nullptr) return false;
     ok = false;
     failed.push_back(key);

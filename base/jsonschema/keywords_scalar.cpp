@@ -51,15 +51,10 @@ bool CountKeyword::Eval(const json& value, Context& ctx, Annotations*, Errors* o
     case Counted::kItems:
       n = value.size();
       break;
-    case Counted::kLength:
-      n = CodePointCount(value.get_ref<const std::string&>());
-      break;
   }
   if (is_min_ ? n >= limit_ : n <= limit_) return true;
   if (out != nullptr) {
-    std::string_view noun = what_ == Counted::kProperties ? "object has %d properties"
-                            : what_ == Counted::kItems    ? "array has %d items"
-                                                          : "text has %d characters";
+    std::string_view noun = what_ == Counted::kProperties ? "object has %d properties" : "array has %d items";
     std::string text = Sprintf(noun, n);
     text.append(is_min_ ? Sprintf(", but at least %d are required", limit_)
                         : Sprintf(", but at most %d are allowed", limit_));
@@ -68,12 +63,36 @@ bool CountKeyword::Eval(const json& value, Context& ctx, Annotations*, Errors* o
   return false;
 }
 
-bool PatternKeyword::Eval(const json& value, Context& ctx, Annotations*, Errors* out) const {
-  if (PatternMatches(*re_, value.get_ref<const std::string&>())) return true;
-  if (out != nullptr) {
-    out->push_back(Error(ctx, Sprintf("%s does not match the pattern %s", ValueText(value), Quote(source_))));
+bool StringKeyword::Eval(const json& value, Context& ctx, Annotations*, Errors* out) const {
+  const std::string& s = value.get_ref<const std::string&>();
+  // A code point takes one to four bytes: count only when the byte length leaves it open.
+  std::optional<uint64_t> length;
+  auto code_points = [&] {
+    if (!length) length = CodePointCount(s);
+    return *length;
+  };
+  bool ok = true;
+  if (min_ && (s.size() + 3) / 4 < *min_ && code_points() < *min_) {
+    if (out == nullptr) return false;
+    ok = false;
+    out->push_back(
+        ctx.MakeError(*owner_, "minLength",
+                      Sprintf("text has %d characters, but at least %d are required", code_points(), *min_)));
   }
-  return false;
+  if (max_ && s.size() > *max_ && code_points() > *max_) {
+    if (out == nullptr) return false;
+    ok = false;
+    out->push_back(
+        ctx.MakeError(*owner_, "maxLength",
+                      Sprintf("text has %d characters, but at most %d are allowed", code_points(), *max_)));
+  }
+  if (re_ != nullptr && !PatternMatches(*re_, s)) {
+    if (out == nullptr) return false;
+    ok = false;
+    out->push_back(ctx.MakeError(
+        *owner_, "pattern", Sprintf("%s does not match the pattern %s", ValueText(value), Quote(source_))));
+  }
+  return ok;
 }
 
 BoundKeyword::BoundKeyword(const SchemaNode* owner, std::string name, Bound bound, json limit)

@@ -19,6 +19,17 @@ using Errors = std::vector<ValidationError>;
 
 struct SchemaNode;
 
+// The instance types, as bits of a mask.
+enum TypeBit : uint8_t {
+  kNullBit = 1,
+  kBooleanBit = 2,
+  kObjectBit = 4,
+  kArrayBit = 8,
+  kStringBit = 16,
+  kNumberBit = 32,
+  kIntegerBit = 64,
+};
+
 // Vocabularies a resource's meta-schema turns on ("core" always is).
 struct Vocabularies {
   bool applicator = true;
@@ -33,6 +44,8 @@ struct Resource {
   Draft draft = Draft::kDraft2020_12;
   Vocabularies vocab;
   bool recursive_anchor = false;
+  // Only resources with dynamic anchors matter to the dynamic scope.
+  bool in_scope = false;
   // Plain-name fragments ("$anchor", "$dynamicAnchor", draft-07 "$id": "#name").
   std::unordered_map<std::string, const json*> anchors;
   std::unordered_map<std::string, const json*> dynamic_anchor_values;
@@ -76,6 +89,8 @@ struct Context {
   std::vector<const Resource*> scope;  // dynamic scope, outermost first
   std::vector<PathStep> path;
   std::vector<Frame> frames;
+  // Property names are validated as string instances; one buffer serves them all.
+  json name_scratch;
 
   std::string InstanceLocation() const;
   std::string KeywordLocation(const SchemaNode& node, std::string_view keyword) const;
@@ -107,6 +122,9 @@ struct SchemaNode {
   bool bool_value = true;
   // "unevaluated*" here: annotations of this node's keywords must start afresh.
   bool own_annotations = false;
+  // "type", checked inline before the keyword lists on the fast pass.
+  uint8_t type_mask = 0;
+  const Keyword* type_keyword = nullptr;
   const Resource* resource = nullptr;
   std::string document_pointer;
   std::string location;  // resource URI, '#', pointer inside the resource
@@ -118,8 +136,48 @@ struct SchemaNode {
   std::vector<const Keyword*> arrays;
   std::vector<const Keyword*> strings;
   std::vector<const Keyword*> numbers;
+  // Checks that the fast pass leaves to another keyword of the node, which
+  // does them in the same walk over the members; errors still come from these.
+  std::vector<const Keyword*> collect_only;
+  // A node that is only a "$ref": the fast pass goes straight to the target.
+  const SchemaNode* alias = nullptr;
 
-  bool Eval(const json& value, Context& ctx, Annotations* ann, Errors* out) const;
+  // The checks that settle most evaluations are inline; the rest is EvalNode.
+  bool Eval(const json& value, Context& ctx, Annotations* ann, Errors* out) const {
+    if (alias != nullptr && out == nullptr) return alias->Eval(value, ctx, ann, nullptr);
+    if (is_bool && bool_value) return true;
+    if (out == nullptr && type_keyword != nullptr && (type_mask & TypeBitsOf(value)) == 0) return false;
+    return EvalNode(value, ctx, ann, out);
+  }
+
+  // The TypeBit of `value`; an integral float is an integer too.
+  static uint8_t TypeBitsOf(const json& value) {
+    switch (value.type()) {
+      case json::value_t::null:
+        return kNullBit;
+      case json::value_t::boolean:
+        return kBooleanBit;
+      case json::value_t::object:
+        return kObjectBit;
+      case json::value_t::array:
+        return kArrayBit;
+      case json::value_t::string:
+        return kStringBit;
+      case json::value_t::number_integer:
+      case json::value_t::number_unsigned:
+        return kNumberBit | kIntegerBit;
+      case json::value_t::number_float:
+        return IntegralFloat(value.get_ref<const json::number_float_t&>()) ? (kNumberBit | kIntegerBit)
+                                                                           : kNumberBit;
+      default:
+        return 0;
+    }
+  }
+
+ private:
+  static bool IntegralFloat(double d);
+  bool EvalNode(const json& value, Context& ctx, Annotations* ann, Errors* out) const;
+  bool EvalKeywords(const json& value, Context& ctx, Annotations* ann, Errors* out) const;
 };
 
 // Everything a compiled Schema keeps alive. Nodes refer to each other and to
@@ -135,13 +193,15 @@ struct Program {
 inline constexpr int kMaxEvalDepth = 512;
 
 // Evaluates `node` on a member or item of the current instance.
+// While collecting errors, a child that passes the fast check costs no more.
 inline bool EvalChild(const SchemaNode& node, const json& value, Context& ctx, Errors* out,
                       const std::string* key, size_t index) {
-  if (out == nullptr) return node.Eval(value, ctx, nullptr, nullptr);
+  if (node.Eval(value, ctx, nullptr, nullptr)) return true;
+  if (out == nullptr) return false;
   ctx.path.push_back({key, index});
-  bool ok = node.Eval(value, ctx, nullptr, out);
+  node.Eval(value, ctx, nullptr, out);
   ctx.path.pop_back();
-  return ok;
+  return false;
 }
 
 // Evaluates `target` in place for a reference: a new keyword-location frame.

@@ -200,7 +200,7 @@ Result<std::shared_ptr<const re2::RE2>> CompilePattern(std::string_view pattern)
 }
 
 bool PatternMatches(const re2::RE2& re, std::string_view text) {
-  return RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), re);
+  return re.Match(re2::StringPiece(text.data(), text.size()), 0, text.size(), RE2::UNANCHORED, nullptr, 0);
 }
 
 }  // namespace base::jsonschema::internal

@@ -83,10 +83,14 @@ std::string RemoveDotSegments(std::string_view in) {
 }
 
 std::string Merge(const UriParts& base, std::string_view ref_path) {
-  if (base.has_authority && base.path.empty()) return "/" + std::string(ref_path);
-  size_t last = base.path.rfind('/');
-  if (last == std::string_view::npos) return std::string(ref_path);
-  return std::string(base.path.substr(0, last + 1)) + std::string(ref_path);
+  std::string out;
+  if (base.has_authority && base.path.empty()) {
+    out.push_back('/');
+  } else if (size_t last = base.path.rfind('/'); last != std::string_view::npos) {
+    out.append(base.path.substr(0, last + 1));
+  }
+  out.append(ref_path);
+  return out;
 }
 
 std::string Recompose(std::string_view scheme, bool has_authority, std::string_view authority,

@@ -1,8 +1,10 @@
 // Node evaluation, the error tree and Schema's entry points.
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "base/jsonschema/jsonschema.hpp"
+#include "base/jsonschema/keywords.hpp"
 #include "base/jsonschema/node.hpp"
 #include "base/jsonschema/uri.hpp"
 
@@ -97,9 +99,10 @@ const std::vector<const Keyword*>* TypedKeywords(const SchemaNode& node, const j
 
 }  // namespace
 
-bool SchemaNode::Eval(const json& value, Context& ctx, Annotations* ann, Errors* out) const {
+bool SchemaNode::IntegralFloat(double d) { return std::isfinite(d) && std::floor(d) == d; }
+
+bool SchemaNode::EvalNode(const json& value, Context& ctx, Annotations* ann, Errors* out) const {
   if (is_bool) {
-    if (bool_value) return true;
     if (out != nullptr) out->push_back(ctx.MakeError(*this, "", "no value is allowed here"));
     return false;
   }
@@ -110,32 +113,43 @@ bool SchemaNode::Eval(const json& value, Context& ctx, Annotations* ann, Errors*
     return false;
   }
   ++ctx.depth;
-  bool entered = ctx.scope.empty() || ctx.scope.back() != resource;
+  bool entered = resource->in_scope && (ctx.scope.empty() || ctx.scope.back() != resource);
   if (entered) ctx.scope.push_back(resource);
 
-  Annotations local;
-  Annotations* a = own_annotations ? &local : ann;
-  bool ok = true;
-  for (const Keyword* k : any) {
-    if (!k->Eval(value, ctx, a, out)) {
-      ok = false;
-      if (out == nullptr) break;
-    }
+  bool ok;
+  if (own_annotations) {
+    Annotations local;
+    ok = EvalKeywords(value, ctx, &local, out);
+    if (ok && ann != nullptr) ann->Merge(local);
+  } else {
+    ok = EvalKeywords(value, ctx, ann, out);
   }
-  if (ok || out != nullptr) {
-    if (const auto* typed = TypedKeywords(*this, value)) {
-      for (const Keyword* k : *typed) {
-        if (!k->Eval(value, ctx, a, out)) {
-          ok = false;
-          if (out == nullptr) break;
-        }
-      }
-    }
-  }
-  if (ok && own_annotations && ann != nullptr) ann->Merge(local);
-
   if (entered) ctx.scope.pop_back();
   --ctx.depth;
+  return ok;
+}
+
+bool SchemaNode::EvalKeywords(const json& value, Context& ctx, Annotations* a, Errors* out) const {
+  if (out == nullptr) {
+    for (const Keyword* k : any) {
+      if (!k->Eval(value, ctx, a, nullptr)) return false;
+    }
+    if (const auto* typed = TypedKeywords(*this, value)) {
+      for (const Keyword* k : *typed) {
+        if (!k->Eval(value, ctx, a, nullptr)) return false;
+      }
+    }
+    return true;
+  }
+  bool ok = true;
+  if (type_keyword != nullptr) ok = type_keyword->Eval(value, ctx, a, out);
+  for (const Keyword* k : any) ok = k->Eval(value, ctx, a, out) && ok;
+  if (value.is_object()) {
+    for (const Keyword* k : collect_only) ok = k->Eval(value, ctx, a, out) && ok;
+  }
+  if (const auto* typed = TypedKeywords(*this, value)) {
+    for (const Keyword* k : *typed) ok = k->Eval(value, ctx, a, out) && ok;
+  }
   return ok;
 }
 
