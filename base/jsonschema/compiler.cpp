@@ -484,6 +484,7 @@ Status Compiler::Impl::Build(SchemaNode* node, const json& v) {
   }
   if (r.vocab.applicator) TRY(BuildApplicators(node, v));
   Fuse(node);
+  node->only_type = node->type_keyword != nullptr && node->keywords.size() == 1;
   return Ok();
 }
 
@@ -630,7 +631,7 @@ Status Compiler::Impl::BuildValidation(SchemaNode* node, const json& v) {
       (name[1] == 'i' ? min : max) = *n;
     }
     std::string source;
-    std::shared_ptr<const re2::RE2> re;
+    std::shared_ptr<const Pattern> re;
     if (const json* p = Member(v, "pattern")) {
       if (!p->is_string()) return Fail(Invalid(*node, "pattern", "wanted a string"));
       source = p->get<std::string>();

@@ -9,11 +9,9 @@
 
 #include "base/jsonschema/node.hpp"
 
-namespace re2 {
-class RE2;
-}
-
 namespace base::jsonschema::internal {
+
+class Pattern;
 
 using NodeList = std::vector<const SchemaNode*>;
 using NamedNodes = std::vector<std::pair<std::string, const SchemaNode*>>;
@@ -159,7 +157,7 @@ class DependentRequiredKeyword final : public Keyword {
 
 struct PatternSchema {
   std::string source;
-  std::shared_ptr<const re2::RE2> re;
+  std::shared_ptr<const Pattern> re;
   const SchemaNode* node = nullptr;
 };
 
@@ -292,7 +290,7 @@ class CountKeyword final : public Keyword {
 class StringKeyword final : public Keyword {
  public:
   StringKeyword(const SchemaNode* owner, std::optional<uint64_t> min, std::optional<uint64_t> max,
-                std::string source, std::shared_ptr<const re2::RE2> re)
+                std::string source, std::shared_ptr<const Pattern> re)
       : Keyword(owner, "pattern"), min_(min), max_(max), source_(std::move(source)), re_(std::move(re)) {}
   bool Eval(const json& value, Context& ctx, Annotations* ann, Errors* out) const override;
 
@@ -300,7 +298,7 @@ class StringKeyword final : public Keyword {
   std::optional<uint64_t> min_;
   std::optional<uint64_t> max_;
   std::string source_;
-  std::shared_ptr<const re2::RE2> re_;  // null without "pattern"
+  std::shared_ptr<const Pattern> re_;  // null without "pattern"
 };
 
 // ---- numbers

@@ -125,6 +125,8 @@ struct SchemaNode {
   // "type", checked inline before the keyword lists on the fast pass.
   uint8_t type_mask = 0;
   const Keyword* type_keyword = nullptr;
+  // Nothing but "type": the inline check settles it.
+  bool only_type = false;
   const Resource* resource = nullptr;
   std::string document_pointer;
   std::string location;  // resource URI, '#', pointer inside the resource
@@ -146,7 +148,10 @@ struct SchemaNode {
   bool Eval(const json& value, Context& ctx, Annotations* ann, Errors* out) const {
     if (alias != nullptr && out == nullptr) return alias->Eval(value, ctx, ann, nullptr);
     if (is_bool && bool_value) return true;
-    if (out == nullptr && type_keyword != nullptr && (type_mask & TypeBitsOf(value)) == 0) return false;
+    if (out == nullptr && type_keyword != nullptr) {
+      if ((type_mask & TypeBitsOf(value)) == 0) return false;
+      if (only_type) return true;
+    }
     return EvalNode(value, ctx, ann, out);
   }
 

@@ -187,20 +187,28 @@ std::string TranslatePattern(std::string_view p) {
   return out;
 }
 
-Result<std::shared_ptr<const re2::RE2>> CompilePattern(std::string_view pattern) {
+Pattern::Pattern(std::unique_ptr<const re2::RE2> re, std::optional<SimplePattern> simple)
+    : re_(std::move(re)), simple_(std::move(simple)) {}
+
+Pattern::~Pattern() = default;
+
+bool Pattern::Matches(std::string_view text) const {
+  if (simple_) {
+    if (auto m = simple_->Matches(text)) return *m;
+  }
+  return re_->Match(re2::StringPiece(text.data(), text.size()), 0, text.size(), RE2::UNANCHORED, nullptr, 0);
+}
+
+Result<std::shared_ptr<const Pattern>> CompilePattern(std::string_view pattern) {
   RE2::Options options;
   options.set_log_errors(false);
   options.set_encoding(RE2::Options::EncodingUTF8);
-  std::string translated = TranslatePattern(pattern);
-  auto re = std::make_shared<const RE2>(translated, options);
+  // RE2 always compiles the pattern, so that what it refuses is refused whatever matcher runs.
+  auto re = std::make_unique<const RE2>(TranslatePattern(pattern), options);
   if (!re->ok()) {
     return Fail(Errorf("invalid pattern %q: %s", std::string(pattern), re->error()));
   }
-  return re;
-}
-
-bool PatternMatches(const re2::RE2& re, std::string_view text) {
-  return re.Match(re2::StringPiece(text.data(), text.size()), 0, text.size(), RE2::UNANCHORED, nullptr, 0);
+  return std::make_shared<const Pattern>(std::move(re), SimplePattern::Parse(pattern));
 }
 
 }  // namespace base::jsonschema::internal

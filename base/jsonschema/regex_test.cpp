@@ -1,6 +1,10 @@
 #include "base/jsonschema/regex.hpp"
 
 #include <gtest/gtest.h>
+#include <re2/re2.h>
+
+#include <random>
+#include <string>
 
 namespace base::jsonschema::internal {
 namespace {
@@ -42,6 +46,59 @@ TEST(Pattern, RefusedConstructs) {
     ASSERT_FALSE(re.has_value()) << p;
     EXPECT_NE(re.error().Message().find("invalid pattern"), std::string::npos) << p;
   }
+}
+
+}  // namespace
+}  // namespace base::jsonschema::internal
+
+namespace base::jsonschema::internal {
+namespace {
+
+// The simple matcher must agree with RE2 wherever it answers.
+TEST(SimplePattern, AgreesWithRe2) {
+  const char* patterns[] = {
+      "^[a-z0-9][a-z0-9-]{0,61}[a-z0-9]$",
+      "^score\\.dev/v1b1$",
+      "^[^=]+$",
+      "^0?[0-7]{3}$",
+      "^[A-Za-z0-9_-]+$",
+      "a+b*c?",
+      "^\\d{2,4}\\w$",
+      "x.y",
+      "^[-a]*$",
+      "b{3,}$",
+      "^[\\d.]+$",
+      "^a{0}b$",
+      "[^a-c]+z",
+  };
+  const char alphabet[] = "abcxyz09=-_.A/\n";
+  std::mt19937 rng(7);
+  for (const char* pattern : patterns) {
+    auto simple = SimplePattern::Parse(pattern);
+    ASSERT_TRUE(simple.has_value()) << pattern;
+    re2::RE2::Options options;
+    options.set_log_errors(false);
+    re2::RE2 re(TranslatePattern(pattern), options);
+    ASSERT_TRUE(re.ok()) << pattern;
+    for (int i = 0; i < 3000; ++i) {
+      std::string text;
+      size_t len = rng() % 12;
+      for (size_t k = 0; k < len; ++k) text.push_back(alphabet[rng() % (sizeof alphabet - 1)]);
+      auto got = simple->Matches(text);
+      ASSERT_TRUE(got.has_value());
+      EXPECT_EQ(*got, re2::RE2::PartialMatch(text, re)) << pattern << " on " << text;
+    }
+  }
+}
+
+TEST(SimplePattern, LeavesTheRestToRe2) {
+  for (const char* p : {"(a)", "a|b", "\\s", "[\xc3\xa9]", "\\p{L}", "a{2", "[]", "\\bx"}) {
+    EXPECT_FALSE(SimplePattern::Parse(p).has_value()) << p;
+  }
+  auto simple = SimplePattern::Parse("^.$");
+  ASSERT_TRUE(simple.has_value());
+  EXPECT_FALSE(simple->Matches("\xc3\xa9").has_value());
+  EXPECT_FALSE(simple->Matches(std::string(300, 'a')).has_value());
 }
 
 }  // namespace
