@@ -235,13 +235,12 @@ bool Schema::IsValid(const nlohmann::json& instance) const {
 }
 
 Status Schema::Validate(const nlohmann::json& instance) const {
-  if (IsValid(instance)) return Ok();
-  // Second pass, only for the failures: the same evaluation, collecting every
-  // cause with its locations.
+  // One pass that collects every cause with its locations; subschemas that
+  // pass the fast check on the way cost no more than they do in IsValid.
   Context ctx;
   ctx.frames.push_back({"", root_->document_pointer.size()});
   Errors causes;
-  root_->Eval(instance, ctx, nullptr, &causes);
+  if (root_->Eval(instance, ctx, nullptr, &causes)) return Ok();
   ValidationError top;
   top.absolute_keyword_location = root_->location;
   top.message = "document does not match the schema";
