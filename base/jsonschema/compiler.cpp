@@ -206,7 +206,9 @@ Status Compiler::Impl::ScanResource(const json& root, std::string uri, Draft inh
       }
     }
     if (const std::string* id = ResourceId(root, draft)) {
-      uri = StripEmptyFragment(SplitFragment(ResolveUri(uri, *id)).first);
+      auto resolved = ResolveUri(uri, *id);
+      if (!resolved) return Fail(Errorf("invalid \"$id\" %q in %s: %w", *id, uri, resolved.error()));
+      uri = StripEmptyFragment(SplitFragment(*resolved).first);
     }
   }
   if (resources_.count(uri) != 0) return Fail(Errorf("schema resource %q defined twice", uri));
@@ -273,7 +275,9 @@ Result<Resource*> Compiler::Impl::FindResource(const std::string& uri) {
 }
 
 Result<Compiler::Impl::Target> Compiler::Impl::Resolve(const Resource& base, std::string_view ref) {
-  auto [uri, raw_fragment] = SplitFragment(ResolveUri(base.uri, ref));
+  auto resolved = ResolveUri(base.uri, ref);
+  if (!resolved) return Fail(Errorf("invalid reference %q: %w", std::string(ref), resolved.error()));
+  auto [uri, raw_fragment] = SplitFragment(*resolved);
   std::string fragment = PercentDecode(raw_fragment);
   ASSIGN_OR_RETURN(Resource * r, FindResource(uri));
   Target t{r->root, r, fragment};

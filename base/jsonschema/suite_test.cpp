@@ -137,8 +137,10 @@ void RunDraft(const std::string& name, Draft draft, const std::vector<Gap>& gaps
               100.0 * required.passed / required.total);
   EXPECT_GE(required.passed * 100, required.total * 99);
 
-  // The optional folder is informative only: format assertion, big numbers
-  // and ECMA-262 regex details are outside what this validator promises.
+  // The optional folder is informative only. What fails there, by design:
+  // "dependencies" (a keyword of older drafts, split into dependentRequired
+  // and dependentSchemas since 2019-09) and the format-assertion vocabulary
+  // ("format" only annotates). optional/format is not run for the same reason.
   Outcome optional = RunFolder(dir / "optional", "optional/", draft, remotes);
   std::printf("%s optional (not required): %d of %d pass\n", name.c_str(), optional.passed, optional.total);
   if (std::getenv("TVX_SUITE_VERBOSE") != nullptr) {

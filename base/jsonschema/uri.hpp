@@ -1,15 +1,17 @@
-// Just enough of RFC 3986 for schema identifiers: reference resolution that
-// also works when the base is relative ("schemas/a.json") or empty.
+// Identifiers and JSON pointers of schema resources.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "base/errors/errors.hpp"
+
 namespace base::jsonschema::internal {
 
-// `ref` resolved against `base` (RFC 3986 section 5.2), dot segments removed.
-std::string ResolveUri(std::string_view base, std::string_view ref);
+// `ref` resolved against `base` (RFC 3986 section 5.2), which may itself be
+// relative ("schemas/a.json") or empty.
+Result<std::string> ResolveUri(std::string_view base, std::string_view ref);
 
 // Splits at the first '#': the part before it and the fragment after it
 // (empty when there is none).
