@@ -1,0 +1,59 @@
+#include "internal/files/document.hpp"
+
+#include <map>
+#include <memory>
+#include <string_view>
+
+#include "internal/entities/entities.hpp"
+#include "schemas/schemas.hpp"
+
+namespace tvx::files {
+namespace {
+
+template <class T>
+base::Result<entities::EntityPtr> As(const schemas::Validatable& schema, const nlohmann::json& doc) {
+  ASSIGN_OR_RETURN(T record, schemas::ValidateAndConvert<T>(schema, doc));
+  return std::make_shared<T>(std::move(record));
+}
+
+struct DocumentKind {
+  std::string_view schema;
+  base::Result<entities::EntityPtr> (*convert)(const schemas::Validatable&, const nlohmann::json&);
+};
+
+// Deployment errors and sets come only from the service.
+const std::map<std::string_view, DocumentKind, std::less<>>& DocumentKinds() {
+  static const std::map<std::string_view, DocumentKind, std::less<>> kinds = {
+      {"ActiveResource", {"active_resource", &As<entities::ActiveResource>}},
+      {"Application", {"application", &As<entities::Application>}},
+      {"ArtefactVersion", {"artefact_version", &As<entities::ArtefactVersion>}},
+      {"ResourceType", {"resource_type", &As<entities::ResourceType>}},
+      {"Deployment", {"deployment", &As<entities::Deployment>}},
+      {"Environment", {"environment", &As<entities::Environment>}},
+      {"EnvironmentType", {"environment_type", &As<entities::EnvironmentType>}},
+      {"Organization", {"organization", &As<entities::Organization>}},
+      {"Account", {"resource_account", &As<entities::ResourceAccount>}},
+      {"Definition", {"resource_definition", &As<entities::ResourceDefinition>}},
+      {"ResourceDriver", {"resource_driver", &As<entities::ResourceDriver>}},
+      {"Value", {"value", &As<entities::Value>}},
+      {"Delta", {"delta", &As<entities::Delta>}},
+  };
+  return kinds;
+}
+
+}  // namespace
+
+base::Result<entities::EntityPtr> asTarvexEntity(const nlohmann::json& document) {
+  for (const char* key : {"apiVersion", "kind", "metadata", "entity"}) {
+    if (!document.contains(key)) {
+      return base::Fail(base::NewError(std::string("top level ") + key + " property not present"));
+    }
+  }
+  const nlohmann::json& kind = document.at("kind");
+  const auto& kinds = DocumentKinds();
+  auto it = kind.is_string() ? kinds.find(kind.get_ref<const std::string&>()) : kinds.end();
+  if (it == kinds.end()) return base::Fail(base::NewError("unsupported kind"));
+  return it->second.convert(schemas::SchemaNamed(it->second.schema), document);
+}
+
+}  // namespace tvx::files

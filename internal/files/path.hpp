@@ -1,0 +1,38 @@
+// File paths and the operating system's file errors, in the forms that
+// messages show them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/errors/errors.hpp"
+
+namespace tvx::files {
+
+// A failed file operation: "open x.yaml: no such file or directory".
+struct PathError {
+  std::string Op;
+  std::string Path;
+  int Errno = 0;
+
+  static constexpr std::string_view kTypeName = "*fs.PathError";
+  std::string Message() const;
+};
+
+base::Error NewPathError(std::string_view op, std::string_view path, int errnum);
+
+// True when `err` is or wraps the failure of a path that does not exist.
+bool IsNotExist(const base::Error& err);
+
+// The shortest path that names the same file by purely lexical processing:
+// duplicate slashes and "." segments dropped, ".." resolved where it can be;
+// "" becomes ".".
+std::string Clean(std::string_view path);
+
+// `dir` and `name` joined with a slash and cleaned; empty parts are left out.
+std::string Join(std::string_view dir, std::string_view name);
+
+// The whole content of a file.
+base::Result<std::string> ReadWholeFile(std::string_view path);
+
+}  // namespace tvx::files

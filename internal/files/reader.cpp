@@ -1,0 +1,134 @@
+#include "internal/files/reader.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <istream>
+#include <iterator>
+
+#include "base/format/format.hpp"
+#include "base/yaml/reader.hpp"
+#include "internal/files/document.hpp"
+#include "internal/files/path.hpp"
+
+namespace tvx::files {
+
+std::string FileError::Text() const { return Err ? Message + ": " + Err->Message() : Message; }
+
+base::Error NewFileError(std::string path, std::string message, std::optional<base::Error> err) {
+  FileError e{std::move(path), std::move(message), std::move(err)};
+  std::string text = e.Text();
+  return base::Error::OfKind(std::move(e), std::move(text));
+}
+
+namespace internal {
+
+base::Status ForEachDocument(std::string_view content,
+                             const std::function<base::Status(const base::yaml::Node&)>& each) {
+  base::yaml::Reader reader(content);
+  while (true) {
+    ASSIGN_OR_RETURN(std::optional<base::yaml::Document> doc, reader.Next());
+    if (!doc) return base::Ok();
+    TRY(each(doc->Root()));
+  }
+}
+
+base::Status ReadYaml(base::yaml::TypedDecoder& d, const base::yaml::Node& root, nlohmann::json& out) {
+  std::optional<nlohmann::json> value = d.Any(root);
+  if (!value) return base::Ok();
+  if (value->is_null()) {
+    out = nlohmann::json::object();
+  } else if (value->is_object()) {
+    out = std::move(*value);
+  } else {
+    // Only to record the mismatch in the reader's own words.
+    d.Record(root, "map[string]interface {}",
+             [](const std::string&, const base::yaml::Node&) { return true; });
+  }
+  return base::Ok();
+}
+
+}  // namespace internal
+
+namespace {
+
+bool IsYamlName(std::string_view name) { return name.ends_with(".yaml") || name.ends_with(".yml"); }
+
+class fileReader final : public FileReader {
+ public:
+  explicit fileReader(std::istream& in) : stdin_(in) {}
+
+  base::Result<std::string> ReadFile(std::string_view path) override {
+    if (path != "-") return ReadWholeFile(path);
+    std::string out(std::istreambuf_iterator<char>(stdin_), {});
+    return out;
+  }
+
+  ReadResult ReadYAMLFiles(const std::vector<std::string>& paths, bool allowDirs) override {
+    ReadResult result;
+    for (const std::string& path : paths) ReadPath(path, allowDirs, result);
+    return result;
+  }
+
+ private:
+  void ReadPath(const std::string& path, bool allowDirs, ReadResult& result) {
+    if (path != "-") {
+      std::error_code ec;
+      std::filesystem::file_status st = std::filesystem::status(path, ec);
+      if (ec) {
+        result.errors.push_back(NewFileError(path, path, NewPathError("stat", path, ec.value())));
+        return;
+      }
+      if (std::filesystem::is_directory(st)) {
+        if (allowDirs) ReadDirectory(path, result);
+        return;
+      }
+    }
+    base::Result<std::vector<nlohmann::json>> docs = ReadYAMLAs<nlohmann::json>(*this, path);
+    if (!docs) {
+      result.errors.push_back(NewFileError(path, "failed to read", docs.error()));
+      return;
+    }
+    for (size_t i = 0; i < docs->size(); ++i) {
+      const nlohmann::json& doc = (*docs)[i];
+      if (doc.empty()) continue;
+      base::Result<entities::EntityPtr> entity = asTarvexEntity(doc);
+      if (!entity) {
+        result.errors.push_back(
+            NewFileError(path, base::Sprintf("%s, document %d", path, i), entity.error()));
+        continue;
+      }
+      result.entities.push_back(std::move(*entity));
+    }
+  }
+
+  void ReadDirectory(const std::string& dir, ReadResult& result) {
+    std::error_code ec;
+    std::filesystem::directory_iterator it(dir, ec);
+    std::vector<std::string> names;
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+      std::error_code type_ec;
+      if (it->symlink_status(type_ec).type() == std::filesystem::file_type::directory) continue;
+      std::string name = it->path().filename().string();
+      if (IsYamlName(name)) names.push_back(std::move(name));
+    }
+    if (ec) {
+      result.errors.push_back(NewFileError(dir, dir, NewPathError("open", dir, ec.value())));
+      return;
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> files;
+    for (const std::string& name : names) files.push_back(Join(dir, name));
+    ReadResult inner = ReadYAMLFiles(files, false);
+    std::move(inner.entities.begin(), inner.entities.end(), std::back_inserter(result.entities));
+    std::move(inner.errors.begin(), inner.errors.end(), std::back_inserter(result.errors));
+  }
+
+  std::istream& stdin_;
+};
+
+}  // namespace
+
+std::shared_ptr<FileReader> NewFileReader(std::istream& in) { return std::make_shared<fileReader>(in); }
+
+}  // namespace tvx::files

@@ -1,0 +1,97 @@
+// Reading files and standard input, and entity documents from files,
+// directories and standard input.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/errors/errors.hpp"
+#include "base/yaml/decode.hpp"
+#include "base/yaml/node.hpp"
+#include "internal/entities/entity.hpp"
+
+namespace tvx::files {
+
+// A failure to read one path or one document. Its text is Message, then ": "
+// and the cause when there is one.
+struct FileError {
+  std::string Path;
+  std::string Message;
+  std::optional<base::Error> Err;
+
+  static constexpr std::string_view kTypeName = "*files.FileError";
+  const std::optional<base::Error>& Unwrap() const { return Err; }
+  std::string Text() const;
+};
+
+base::Error NewFileError(std::string path, std::string message, std::optional<base::Error> err);
+
+// Entities read, and the failures met on the way; both in the order met.
+struct ReadResult {
+  std::vector<entities::EntityPtr> entities;
+  std::vector<base::Error> errors;
+};
+
+class FileReader {
+ public:
+  virtual ~FileReader() = default;
+  // The whole content of a file, or of the reader's input for "-".
+  virtual base::Result<std::string> ReadFile(std::string_view path) = 0;
+  // The entity documents of every path in turn: a file, "-", or (when
+  // `allowDirs`) a directory's ".yaml" and ".yml" files in name order, one
+  // level deep. No failure stops the walk.
+  virtual ReadResult ReadYAMLFiles(const std::vector<std::string>& paths, bool allowDirs) = 0;
+};
+
+// The reader whose "-" reads `in`, which must outlive it.
+std::shared_ptr<FileReader> NewFileReader(std::istream& in);
+
+namespace internal {
+// Calls `each` with the root of every YAML document of `content`, in order
+// (an empty document's root is a null scalar); the first error stops.
+base::Status ForEachDocument(std::string_view content,
+                             const std::function<base::Status(const base::yaml::Node&)>& each);
+// A document as a map: no keys for an empty or null document; a document
+// that is not a mapping is an error.
+base::Status ReadYaml(base::yaml::TypedDecoder& d, const base::yaml::Node& root, nlohmann::json& out);
+}  // namespace internal
+
+// Every YAML document of the file, each into a new T, in order. T is a map
+// (nlohmann::json), or a record with its own
+// `base::Status ReadYaml(base::yaml::TypedDecoder&, const base::yaml::Node&, T&)`.
+template <class T>
+base::Result<std::vector<T>> ReadYAMLAs(FileReader& reader, std::string_view path) {
+  ASSIGN_OR_RETURN(std::string content, reader.ReadFile(path));
+  std::vector<T> out;
+  TRY(internal::ForEachDocument(content, [&](const base::yaml::Node& root) -> base::Status {
+    base::yaml::TypedDecoder d;
+    T value{};
+    using internal::ReadYaml;
+    TRY(ReadYaml(d, root, value));
+    TRY(d.Finish());
+    out.push_back(std::move(value));
+    return base::Ok();
+  }));
+  return out;
+}
+
+// Exactly one YAML document of the file.
+template <class T>
+base::Result<T> ReadSingleYAMLAs(FileReader& reader, std::string_view path) {
+  ASSIGN_OR_RETURN(std::vector<T> docs, ReadYAMLAs<T>(reader, path));
+  if (docs.size() > 1) {
+    return base::Fail(
+        base::Errorf("%s is a multi-part YAML document. Must only contain a single document", path));
+  }
+  if (docs.empty()) return base::Fail(base::Errorf("%s holds no YAML document", path));
+  return std::move(docs.front());
+}
+
+}  // namespace tvx::files
