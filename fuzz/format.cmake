@@ -1,0 +1,1 @@
+tvx_fuzz(format_fuzz SOURCES format_fuzz.cpp DEPS tvx_format)
