@@ -36,8 +36,7 @@ bool CliError::Is(const base::Error& target) const {
 
 base::Error MakeCliError(CliError record) {
   std::string text = record.Err.Message();
-  base::Error cause = record.Err;
-  return base::Error::OfKind(std::move(record), std::move(text), {std::move(cause)});
+  return base::Error::OfKind(std::move(record), std::move(text));
 }
 
 base::Error NewTarvexApiError(const base::Error& cause) {

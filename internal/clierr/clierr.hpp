@@ -19,6 +19,8 @@ struct CliError {
   bool ShowErr = false;
   int64_t ExitCode = 1;
 
+  static constexpr std::string_view kTypeName = "*clierr.CliError";
+  const base::Error* Unwrap() const { return &Err; }
   // Matches a target that is or wraps a CliError with the same ShowUsage and
   // ExitCode whose Err is matched by this one's Err.
   bool Is(const base::Error& target) const;

@@ -1,4 +1,5 @@
-// The configuration file: where it is, how it is read, merged and rewritten.
+#include "internal/config/file.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,12 +12,10 @@
 #include <filesystem>
 #include <iostream>
 #include <limits>
-#include <nlohmann/json.hpp>
 
 #include "base/command/value.hpp"
 #include "base/yaml/convert.hpp"
 #include "base/yaml/emit.hpp"
-#include "internal/config/config.hpp"
 
 namespace tvx::config {
 namespace {

@@ -130,7 +130,7 @@ bool PrintingError::Is(const base::Error& target) const {
 }
 
 base::Error NewPrintingError(const base::Error& cause) {
-  return base::Error::OfKind(PrintingError{cause}, base::Sprintf("failed to print an object: %v", cause), {cause});
+  return base::Error::OfKind(PrintingError{cause}, base::Sprintf("failed to print an object: %v", cause));
 }
 
 bool NotFullyPrintedError::Is(const base::Error& target) const {

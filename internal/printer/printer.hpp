@@ -29,6 +29,8 @@ class TablePrintable {
 // "failed to print an object: %v"; unwraps to its cause.
 struct PrintingError {
   base::Error cause;
+  static constexpr std::string_view kTypeName = "*printer.PrintingError";
+  const base::Error* Unwrap() const { return &cause; }
   // Matches a PrintingError whose cause this one's cause matches.
   bool Is(const base::Error& target) const;
 };
@@ -38,6 +40,7 @@ base::Error NewPrintingError(const base::Error& cause);
 // the output stopped part way. It does not unwrap.
 struct NotFullyPrintedError {
   base::Error cause;
+  static constexpr std::string_view kTypeName = "*printer.NotFullyPrintedError";
   bool Is(const base::Error& target) const;
 };
 base::Error NewNotFullyPrintedError(const base::Error& cause);

@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "base/errors/errors.hpp"
+#include <nlohmann/json.hpp>
+
 #include "base/json/value.hpp"
 #include "base/json/writer.hpp"
 
