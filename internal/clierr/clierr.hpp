@@ -14,7 +14,7 @@ namespace tvx::clierr {
 // The error's text is the text of `Err`, and it wraps `Err`.
 struct CliError {
   base::Error Err;
-  std::string DisplayMessage;
+  std::string DisplayMessage{};
   bool ShowUsage = false;
   bool ShowErr = false;
   int64_t ExitCode = 1;

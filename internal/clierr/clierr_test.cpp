@@ -7,6 +7,7 @@
 namespace tvx::clierr {
 namespace {
 
+// The record inside `err`, which must outlive the reference.
 const CliError& Record(const base::Error& err) {
   const CliError* rec = base::As<CliError>(err);
   EXPECT_NE(rec, nullptr) << err.Message();
@@ -49,17 +50,18 @@ TEST(CliError, PercentInAFinishedTextIsNotAVerb) {
 
 TEST(CliError, MissingTokenIsInputValidation) {
   base::Error wrapped = base::Errorf("making request %s %s: %w", "GET", "/x", rest::ErrTokenRequired());
-  const CliError& rec = Record(NewTarvexApiError(wrapped));
+  base::Error err = NewTarvexApiError(wrapped);
+  const CliError& rec = Record(err);
   EXPECT_EQ(rec.ExitCode, 20);
   EXPECT_EQ(rec.DisplayMessage, "Validation error: tarvex token is required");
   EXPECT_TRUE(rec.ShowUsage);
 
   // Recognised by identity, never by the text.
-  EXPECT_EQ(Record(NewTarvexApiError(base::NewError("token is required"))).ExitCode, 21);
+  EXPECT_EQ(base::As<CliError>(NewTarvexApiError(base::NewError("token is required")))->ExitCode, 21);
 
   base::Error other = base::NewError("token is required");
   RegisterTokenRequiredError(other);
-  EXPECT_EQ(Record(NewTarvexApiError(base::Errorf("x: %w", other))).ExitCode, 20);
+  EXPECT_EQ(base::As<CliError>(NewTarvexApiError(base::Errorf("x: %w", other)))->ExitCode, 20);
 }
 
 TEST(CliError, FoundThroughWrappingAndMatchedByCauseAndKind) {

@@ -11,6 +11,7 @@ namespace {
 
 using base::command::Command;
 using base::command::CommandSpec;
+using config::Config;
 
 std::string Lower(std::string_view s) {
   std::string out(s);
@@ -24,7 +25,6 @@ struct TextKey {
   std::string Config::*field;
   std::string_view reported;  // empty: the key as typed
 };
-using config::Config;
 
 constexpr TextKey kTextKeys[] = {
     {"app", &Config::App, ""},

@@ -16,15 +16,15 @@ class Writer;
 namespace tvx::config {
 
 struct Config {
-  std::string ApiPrefix;
-  std::string Context;
-  std::string Org;
-  std::string App;
-  std::string Env;
-  std::string CurrentDelta;
-  std::string Token;
-  std::string DeviceID;
-  std::string Output;
+  std::string ApiPrefix{};
+  std::string Context{};
+  std::string Org{};
+  std::string App{};
+  std::string Env{};
+  std::string CurrentDelta{};
+  std::string Token{};
+  std::string DeviceID{};
+  std::string Output{};
   int64_t Verbosity = 0;
 
   friend bool operator==(const Config&, const Config&) = default;
@@ -38,7 +38,7 @@ inline constexpr std::string_view kFileName = ".tvxctl";
 
 // Kind of the failure when a file named explicitly does not exist.
 struct FileNotFound {
-  std::string path;
+  std::string path{};
 };
 
 // Fills `cfg` from the configuration file (`path` when not empty, else the

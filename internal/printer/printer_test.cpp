@@ -26,6 +26,8 @@ class FakeOutput final : public Output {
 };
 
 struct Env final : TablePrintable {
+  Env(std::string i, std::string n, std::optional<base::Error> names = {}, std::optional<base::Error> values = {})
+      : id(std::move(i)), name(std::move(n)), fail_names(std::move(names)), fail_values(std::move(values)) {}
   std::string id, name;
   std::optional<base::Error> fail_names, fail_values;
   std::vector<std::string> extra;
@@ -68,7 +70,7 @@ std::string Print(std::string_view format, const Printable& value) {
 }
 
 TEST(Printers, EveryFormatForEveryKindOfValue) {
-  std::vector<Env> envs{{.id = "dev", .name = "Development"}, {.id = "production", .name = "P"}};
+  std::vector<Env> envs{Env("dev", "Development"), Env("production", "P")};
   std::vector<Env> none;
   std::vector<std::string> words{"a&b", "c"};
   Plain plain;
@@ -124,9 +126,9 @@ TEST(TableLayout, WideCharactersMultiLineCellsAndShortRows) {
 
 TEST(TablePrinter, RowFailuresPrintNothing) {
   base::Error cause = base::NewError("no names");
-  Env bad_names{.id = "a", .name = "b", .fail_names = cause};
-  Env bad_values{.id = "a", .name = "b", .fail_values = base::NewError("no values")};
-  Env good{.id = "a", .name = "b"};
+  Env bad_names{"a", "b", cause};
+  Env bad_values{"a", "b", std::nullopt, base::NewError("no values")};
+  Env good{"a", "b"};
   struct Case {
     std::vector<const Env*> rows;
     std::string message;
@@ -144,7 +146,7 @@ TEST(TablePrinter, RowFailuresPrintNothing) {
     EXPECT_EQ(out.text, "");
   }
   // The titles come from the first row only.
-  Env other{.id = "x", .name = "y", .fail_names = base::NewError("unused")};
+  Env other{"x", "y", base::NewError("unused")};
   EXPECT_EQ(Print("table", std::vector<const Env*>{&good, &other}), "ID\tNAME\na \tb   \nx \ty   \n");
   FakeOutput unused;
   base::Status st = CreatePrinterFactory(unused)("table")->Write(bad_names);
@@ -172,7 +174,7 @@ TEST(Printers, StreamThatTakesHalfTheBytes) {
   ASSERT_NE(base::As<PrintingError>(st.error()), nullptr);
 
   FakeOutput table_half(3);
-  Env e{.id = "a", .name = "b"};
+  Env e{"a", "b"};
   st = NewTablePrinter(table_half, NewJsonPrinter(table_half))->Write(e);
   ASSERT_FALSE(st);
   EXPECT_NE(base::As<PrintingError>(st.error()), nullptr);

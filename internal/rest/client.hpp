@@ -18,7 +18,7 @@ namespace tvx::rest {
 
 struct Response {
   // The decoded body; absent when the body was empty.
-  std::optional<base::json::Value> Data;
+  std::optional<base::json::Value> Data{};
   int64_t StatusCode = 0;
 };
 
