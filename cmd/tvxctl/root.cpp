@@ -52,26 +52,32 @@ App::App(std::string version, std::string app_name, printer::Output& out, std::i
       .short_help = "tvxctl is the CLI tool for Tarvex",
       .long_help = "tvxctl is the CLI to interact with the Tarvex Ombrix.\n\nFind more information at " +
                    std::string(cmd::kDocsURL),
-      .persistent_pre_run = [this](Command& cmd, const std::vector<std::string>&) { return BeforeCommand(cmd); },
+      .persistent_pre_run = [this](Command& cmd,
+                                   const std::vector<std::string>&) { return BeforeCommand(cmd); },
   });
   root_->SetIn(&in);
   root_->SetErr(&err);
   base::command::FlagSet& flags = root_->PersistentFlags();
   flags.String("output", "o", "table", base::Sprintf("The output format. One of: (%s).", JoinedFormats()));
-  flags.String("token", "", "",
-               "The Tarvex authentication token to use for requests. It is recommended to use the TARVEX_TOKEN "
-               "environment variable instead.");
+  flags.String(
+      "token", "", "",
+      "The Tarvex authentication token to use for requests. It is recommended to use the TARVEX_TOKEN "
+      "environment variable instead.");
   flags.String("api-prefix", "", std::string(kDefaultApiPrefix),
                "The Tarvex API prefix for use with on-prem Tarvex setups.");
-  flags.String("org", "", "", "The Tarvex org to use. Overrides the config file and TARVEX_ORG environment variable.");
-  flags.String("app", "", "", "The Tarvex app to use. Overrides the config file and TARVEX_APP environment variable.");
-  flags.String("env", "", "",
-               "The Tarvex environment to use. Overrides the config file and TARVEX_ENV environment variable.");
+  flags.String("org", "", "",
+               "The Tarvex org to use. Overrides the config file and TARVEX_ORG environment variable.");
+  flags.String("app", "", "",
+               "The Tarvex app to use. Overrides the config file and TARVEX_APP environment variable.");
+  flags.String(
+      "env", "", "",
+      "The Tarvex environment to use. Overrides the config file and TARVEX_ENV environment variable.");
   flags.Int32("verbose", "v", 0, "Number for the log level verbosity, from 0 (low) to 9 (high).");
   flags.String("config", "", "", "Path to the tvxctl config file to use.");
 
   // A flag the command does not know, or a value it cannot read, is the user's input.
-  root_->SetFlagErrorFunc([](Command&, const base::Error& err) { return clierr::NewInputValidationError("%w", err); });
+  root_->SetFlagErrorFunc(
+      [](Command&, const base::Error& err) { return clierr::NewInputValidationError("%w", err); });
 
   cmd::Tvxctl& tvx = *tvx_;
   root_->AddCommand(cmd::NewVersionCmd(std::move(version)));
@@ -105,7 +111,8 @@ base::Status App::BeforeCommand(Command& cmd) {
   bool supported = false;
   for (std::string_view f : kOutputFormats) supported = supported || Lower(config_.Output) == f;
   if (!supported) {
-    return base::Fail(clierr::NewInputValidationError("Chosen output format (%s) is not supported", config_.Output));
+    return base::Fail(
+        clierr::NewInputValidationError("Chosen output format (%s) is not supported", config_.Output));
   }
 
   auto http = std::make_shared<base::http::CurlDoer>(base::http::CurlOptions{.timeout = kClientTimeout});

@@ -41,11 +41,13 @@ base::Error MakeCliError(CliError record) {
 
 base::Error NewTarvexApiError(const base::Error& cause) {
   if (IsTokenRequired(cause)) return NewInputValidationError("tarvex token is required");
-  return MakeCliError({.Err = cause, .DisplayMessage = "A Tarvex API request failed.", .ShowErr = true, .ExitCode = 21});
+  return MakeCliError(
+      {.Err = cause, .DisplayMessage = "A Tarvex API request failed.", .ShowErr = true, .ExitCode = 21});
 }
 
 base::Error NewUnexpectedError(const base::Error& cause) {
-  return MakeCliError({.Err = cause, .DisplayMessage = "Unexpected error occurred.", .ShowErr = true, .ExitCode = 22});
+  return MakeCliError(
+      {.Err = cause, .DisplayMessage = "Unexpected error occurred.", .ShowErr = true, .ExitCode = 22});
 }
 
 base::Error NewEnvironmentWithoutDeploymentError(std::string_view env_id) {

@@ -35,7 +35,8 @@ template <class... Args>
 base::Error NewInputValidationError(std::string_view pattern, const Args&... args) {
   base::Error err = base::Errorf(pattern, args...);
   std::string display = "Validation error: " + err.Message();
-  return MakeCliError({.Err = std::move(err), .DisplayMessage = std::move(display), .ShowUsage = true, .ExitCode = 20});
+  return MakeCliError(
+      {.Err = std::move(err), .DisplayMessage = std::move(display), .ShowUsage = true, .ExitCode = 20});
 }
 
 // An API request failed, exit 21, with the cause shown; a cause that is or

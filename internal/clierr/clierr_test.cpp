@@ -23,8 +23,9 @@ TEST(CliError, ConstructorsFillTheRecord) {
     bool usage, show_err;
     int64_t code;
   } cases[] = {
-      {NewInputValidationError("Unable to read file %s: %w", "a.yaml", cause), "Unable to read file a.yaml: boom",
-       "Validation error: Unable to read file a.yaml: boom", true, false, 20},
+      {NewInputValidationError("Unable to read file %s: %w", "a.yaml", cause),
+       "Unable to read file a.yaml: boom", "Validation error: Unable to read file a.yaml: boom", true, false,
+       20},
       {NewTarvexApiError(cause), "boom", "A Tarvex API request failed.", false, true, 21},
       {NewUnexpectedError(cause), "boom", "Unexpected error occurred.", false, true, 22},
       {NewEnvironmentWithoutDeploymentError("dev"), "there are no deployments in environment dev",

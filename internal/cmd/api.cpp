@@ -31,7 +31,8 @@ base::Result<rest::Response> Send(Tvxctl& tvx, const std::string& method, const 
                                   const ApiFlags& flags) {
   bool has_payload = !flags.data.empty() || !flags.file.empty();
   if (method == "GET" || method == "DELETE") {
-    if (has_payload) return base::Fail(clierr::NewInputValidationError("No payload expected for %s requests.", method));
+    if (has_payload)
+      return base::Fail(clierr::NewInputValidationError("No payload expected for %s requests.", method));
     return tvx.RestClient.SimpleRequest(method, url, {});
   }
   if (method != "POST" && method != "PUT" && method != "PATCH") {
@@ -39,7 +40,8 @@ base::Result<rest::Response> Send(Tvxctl& tvx, const std::string& method, const 
   }
   if (!has_payload) {
     if (method == "POST") return tvx.RestClient.SimpleRequest(method, url, {});
-    return base::Fail(clierr::NewInputValidationError("Expected one of file or data to be set. Got neither."));
+    return base::Fail(
+        clierr::NewInputValidationError("Expected one of file or data to be set. Got neither."));
   }
   std::string body = flags.data;
   if (!flags.file.empty()) {
@@ -49,7 +51,8 @@ base::Result<rest::Response> Send(Tvxctl& tvx, const std::string& method, const 
         return base::Fail(clierr::NewInputValidationError("File does not exist \"%s\".", flags.file));
       }
       if (IsPermission(content.error())) {
-        return base::Fail(clierr::NewInputValidationError("No permissions to open the file: \"%s\".", flags.file));
+        return base::Fail(
+            clierr::NewInputValidationError("No permissions to open the file: \"%s\".", flags.file));
       }
       return base::Fail(clierr::NewUnexpectedError(base::Errorf("opening file: %w", content.error())));
     }
@@ -76,11 +79,13 @@ base::Status RunApi(Tvxctl& tvx, const std::vector<std::string>& args, const Api
   base::Result<rest::Response> response = Send(tvx, method, url, flags);
   if (!response) {
     if (base::As<clierr::CliError>(response.error())) return base::Fail(response.error());
-    return base::Fail(clierr::NewTarvexApiError(base::Errorf("making request %s %s: %w", method, url, response.error())));
+    return base::Fail(
+        clierr::NewTarvexApiError(base::Errorf("making request %s %s: %w", method, url, response.error())));
   }
   if (tvx.Config.Verbosity > 0) {
-    TRY(tvx.Printer("text")->Write(base::Sprintf("Response status : %d %s", response->StatusCode,
-                                                 base::http::StatusText(static_cast<int>(response->StatusCode)))));
+    TRY(tvx.Printer("text")->Write(
+        base::Sprintf("Response status : %d %s", response->StatusCode,
+                      base::http::StatusText(static_cast<int>(response->StatusCode)))));
   }
   TRY(tvx.Printer("json")->Write(response->Data));
   if (flags.fail && response->StatusCode >= 400) {
@@ -115,15 +120,19 @@ std::unique_ptr<Command> NewApiCmd(Tvxctl& tvx) {
                  "# Create an application\n"
                  "tvxctl api post /orgs/my-org/apps -d '{\"id\": \"my-app\", \"name\": \"My App\"}'",
       .args = base::command::ExactArgs(2),
-      .run = [&tvx, flags](Command&, const std::vector<std::string>& args) { return RunApi(tvx, args, *flags); }});
-  cmd->Flags().StringVar(&flags->file, "file", "f", "",
-                         "Path to a file to use as a payload for an API request. Use - to indicate standard-input.");
+      .run = [&tvx, flags](Command&, const std::vector<std::string>& args) {
+        return RunApi(tvx, args, *flags);
+      }});
+  cmd->Flags().StringVar(
+      &flags->file, "file", "f", "",
+      "Path to a file to use as a payload for an API request. Use - to indicate standard-input.");
   cmd->Flags().StringVar(&flags->data, "data", "d", "", "Data to be passed as a payload for an API request.");
   cmd->Flags().StringVar(&flags->content_type, "content-type", "", "application/json",
                          "An override content-type for the body content.");
-  cmd->Flags().BoolVar(&flags->fail, "fail", "", false,
-                       "If set, the command will exit with a non-zero status code if the response status code is "
-                       "4xx or 5xx.");
+  cmd->Flags().BoolVar(
+      &flags->fail, "fail", "", false,
+      "If set, the command will exit with a non-zero status code if the response status code is "
+      "4xx or 5xx.");
   cmd->MarkFlagsMutuallyExclusive({"file", "data"});
   return cmd;
 }

@@ -128,12 +128,13 @@ std::unique_ptr<Command> NewConfigCmd(Tvxctl& tvx) {
   auto config_cmd = std::make_unique<Command>(CommandSpec{
       .use = "config [KEY]",
       .short_help = "Show the value of a particular config key",
-      .long_help = "Show the value of a particular config key\n\n"
-                   "KEY must be one of the configuration keys. Without KEY, the entire configuration is output "
-                   "as YAML.\n"
-                   "This helps to find out what the CLI understands of its environment: the command returns the "
-                   "active configuration, a combination of the configuration file, the environment variables and "
-                   "the command-line switches.",
+      .long_help =
+          "Show the value of a particular config key\n\n"
+          "KEY must be one of the configuration keys. Without KEY, the entire configuration is output "
+          "as YAML.\n"
+          "This helps to find out what the CLI understands of its environment: the command returns the "
+          "active configuration, a combination of the configuration file, the environment variables and "
+          "the command-line switches.",
       .example = "# Show the current context\ntvxctl config context\n\n# Show the entire configuration\n"
                  "tvxctl config view",
       .args = base::command::MaximumNArgs(1),
@@ -142,12 +143,13 @@ std::unique_ptr<Command> NewConfigCmd(Tvxctl& tvx) {
   auto set_cmd = std::make_unique<Command>(CommandSpec{
       .use = "set ID [value]",
       .short_help = "Set configuration key",
-      .long_help = "Set configuration key\n\n"
-                   "The configuration key ID is updated to the value specified. KEY must be one of the "
-                   "configuration keys.\n"
-                   "Only the keys in the specified config file are updated, or in the default configuration file "
-                   ".tvxctl in the home directory. Configuration set in the environment variables is not "
-                   "affected.",
+      .long_help =
+          "Set configuration key\n\n"
+          "The configuration key ID is updated to the value specified. KEY must be one of the "
+          "configuration keys.\n"
+          "Only the keys in the specified config file are updated, or in the default configuration file "
+          ".tvxctl in the home directory. Configuration set in the environment variables is not "
+          "affected.",
       .example = "# Use a custom API address\ntvxctl config set apiPrefix https://api.tarvex.internal\n\n"
                  "# Set the organization\ntvxctl config set org my-org",
       .args = base::command::RangeArgs(1, 2),

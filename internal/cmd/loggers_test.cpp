@@ -15,10 +15,12 @@ TEST(Loggers, LinesAboveSevenBodiesFromNineMasked) {
       {-1, ""},
       {7, ""},
       {8, "HTTP Request: POST https://h/x\nHTTP Response: 201\n"},
-      {9, "HTTP Request: POST https://h/x\nPayload: {\"password\":\"********\"}\n"
-          "HTTP Response: 201\nPayload: {\"id\": 1, \"token\": \"********\"}\n"},
-      {12, "HTTP Request: POST https://h/x\nPayload: {\"password\":\"********\"}\n"
-           "HTTP Response: 201\nPayload: {\"id\": 1, \"token\": \"********\"}\n"},
+      {9,
+       "HTTP Request: POST https://h/x\nPayload: {\"password\":\"********\"}\n"
+       "HTTP Response: 201\nPayload: {\"id\": 1, \"token\": \"********\"}\n"},
+      {12,
+       "HTTP Request: POST https://h/x\nPayload: {\"password\":\"********\"}\n"
+       "HTTP Response: 201\nPayload: {\"id\": 1, \"token\": \"********\"}\n"},
   };
   for (const Case& c : cases) {
     std::ostringstream out;

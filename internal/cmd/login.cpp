@@ -51,12 +51,13 @@ base::Result<std::string> RegisterDevice(Tvxctl& tvx, bool open, LoginSeams& sea
   auto text = tvx.Printer("text");
   if (tvx.Config.DeviceID.empty()) tvx.Config.DeviceID = seams.new_device_id();
   login::AuthDeviceJSONBody body{.DeviceId = tvx.Config.DeviceID};
-  ASSIGN_OR_RETURN(rest::Response response,
-                   tvx.RestClient.UnauthenticatedSimpleRequest("POST", "/auth/device", rest::Payload::Of(body)));
+  ASSIGN_OR_RETURN(rest::Response response, tvx.RestClient.UnauthenticatedSimpleRequest(
+                                                "POST", "/auth/device", rest::Payload::Of(body)));
   if (response.StatusCode != 200) {
     return base::Fail(base::Errorf("unable to fetch verification URL. status code %d", response.StatusCode));
   }
-  ASSIGN_OR_RETURN(login::AuthDevice200JSONResponse device, DecodeData<login::AuthDevice200JSONResponse>(response));
+  ASSIGN_OR_RETURN(login::AuthDevice200JSONResponse device,
+                   DecodeData<login::AuthDevice200JSONResponse>(response));
   TRY(text->Write("Please use the following URL to approve login request"));
   TRY(text->Write(device.VerificationUrl));
   // Only a web address goes to the opener; the URL is printed either way, so
@@ -89,7 +90,8 @@ base::Result<std::string> AwaitApproval(Tvxctl& tvx, const std::string& security
       }
       case 400: {
         spinner.Stop();
-        ASSIGN_OR_RETURN(login::TarvexErrorResponse failure, DecodeData<login::TarvexErrorResponse>(response));
+        ASSIGN_OR_RETURN(login::TarvexErrorResponse failure,
+                         DecodeData<login::TarvexErrorResponse>(response));
         if (failure.Error == "access_denied") {
           return base::Fail(base::NewError("the user has rejected the login request"));
         }
@@ -127,7 +129,9 @@ base::Status RunLogin(Tvxctl& tvx, bool open, LoginSeams& seams) {
 
   const char* env_token = std::getenv("TARVEX_TOKEN");
   if (env_token && *env_token) {
-    TRY(text->Write("\u26A0\uFE0FWarning: Please unset TARVEX_TOKEN environment variable to use the cli generated token"));
+    TRY(
+        text->Write("\u26A0\uFE0FWarning: Please unset TARVEX_TOKEN environment variable to use the cli "
+                    "generated token"));
   }
   return base::Ok();
 }
@@ -148,13 +152,14 @@ std::unique_ptr<Command> NewLoginCmd(Tvxctl& tvx, LoginSeams seams) {
   auto cmd = std::make_unique<Command>(CommandSpec{
       .use = "login",
       .short_help = "Login to the CLI with the help of a web browser",
-      .long_help = "Login to the CLI with the help of a web browser\n\n"
-                   "The command generates a URL to be pasted into the browser. There you can log in to Tarvex "
-                   "and approve or reject the login request.\n"
-                   "Once approved, an authentication token is generated and stored in the tvxctl config file. "
-                   "The token is valid for 24 hours; after that you have to log in again.\n\n"
-                   "Find more information at " +
-                       std::string(kDocsURL),
+      .long_help =
+          "Login to the CLI with the help of a web browser\n\n"
+          "The command generates a URL to be pasted into the browser. There you can log in to Tarvex "
+          "and approve or reject the login request.\n"
+          "Once approved, an authentication token is generated and stored in the tvxctl config file. "
+          "The token is valid for 24 hours; after that you have to log in again.\n\n"
+          "Find more information at " +
+          std::string(kDocsURL),
       .example = "# Login using the cli\ntvxctl login\n",
       .args = base::command::ExactArgs(0),
       .run = [&tvx, shared](Command& cmd, const std::vector<std::string>&) -> base::Status {

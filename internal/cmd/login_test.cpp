@@ -44,10 +44,10 @@ class ScriptedClient final : public rest::Client {
   std::vector<Call> calls;
 
  private:
-  base::Result<rest::Response> Answer(std::string_view method, std::string_view path, const rest::Payload& body,
-                                      bool authenticated) {
-    calls.push_back({std::string(method), std::string(path), body.present() ? *body.Encode() : "", authenticated,
-                     cfg_.Token});
+  base::Result<rest::Response> Answer(std::string_view method, std::string_view path,
+                                      const rest::Payload& body, bool authenticated) {
+    calls.push_back({std::string(method), std::string(path), body.present() ? *body.Encode() : "",
+                     authenticated, cfg_.Token});
     if (replies.empty()) return base::Fail(base::NewError("no reply scripted"));
     rest::Response r = replies.front();
     replies.pop_front();
@@ -103,7 +103,8 @@ class LoginTest : public ::testing::Test {
   }
 
   void ScriptApproval(std::string user = R"({"name":"Ann","email":"ann@example.com"})") {
-    client_.Reply(200, R"({"security_code":"SC1","verification_url":"https://app.tarvex.example/device?c=1"})");
+    client_.Reply(200,
+                  R"({"security_code":"SC1","verification_url":"https://app.tarvex.example/device?c=1"})");
     client_.Reply(202, "");
     client_.Reply(202, "");
     client_.Reply(200, R"({"accepted":true,"access_token":"new-token"})");
@@ -152,7 +153,8 @@ TEST_F(LoginTest, FirstLoginPollsUntilApprovedAndStoresTokenAndDevice) {
   EXPECT_EQ(client_.calls[4].token, "new-token");
   EXPECT_EQ(opened_, std::vector<std::string>{"https://app.tarvex.example/device?c=1"});
   EXPECT_EQ(events_, (std::vector<std::string>{"spinner on", "spinner off"}));
-  EXPECT_EQ(home_.Read(".tvxctl"), "deviceID: DEVICE0123456789abcd\nextra: kept\norg: my-org\ntoken: new-token\n");
+  EXPECT_EQ(home_.Read(".tvxctl"),
+            "deviceID: DEVICE0123456789abcd\nextra: kept\norg: my-org\ntoken: new-token\n");
 }
 
 TEST_F(LoginTest, LaterLoginReusesTheDeviceIdAndWarnsAboutTheEnvironmentToken) {
@@ -189,10 +191,13 @@ TEST_F(LoginTest, FailuresEndTheLogin) {
   } cases[] = {
       {{{500, ""}}, "unable to fetch verification URL. status code 500"},
       {{{200, R"({"security_code":1})"}},
-       "json: cannot unmarshal number into Go struct field AuthDevice200JSONResponse.security_code of type string"},
-      {{{200, R"({"security_code":"S","verification_url":"https://v"})"}, {400, R"({"error":"access_denied"})"}},
+       "json: cannot unmarshal number into Go struct field AuthDevice200JSONResponse.security_code of type "
+       "string"},
+      {{{200, R"({"security_code":"S","verification_url":"https://v"})"},
+        {400, R"({"error":"access_denied"})"}},
        "the user has rejected the login request"},
-      {{{200, R"({"security_code":"S","verification_url":"https://v"})"}, {400, R"({"error":"expired_token"})"}},
+      {{{200, R"({"security_code":"S","verification_url":"https://v"})"},
+        {400, R"({"error":"expired_token"})"}},
        "the generated token has expired, please generate a new token"},
       {{{200, R"({"security_code":"S","verification_url":"https://v"})"},
         {400, R"({"error":"slow_down","message":"Too many polls"})"}},
@@ -201,7 +206,8 @@ TEST_F(LoginTest, FailuresEndTheLogin) {
        "CLI Login failed. Status Code: 503"},
       {{{200, R"({"security_code":"S","verification_url":"https://v"})"}, {200, R"({"accepted":true})"}},
        "the login was approved but no access token was returned"},
-      {{{200, R"({"security_code":"S","verification_url":"https://v"})"}, {200, R"({"access_token":"t"})"},
+      {{{200, R"({"security_code":"S","verification_url":"https://v"})"},
+        {200, R"({"access_token":"t"})"},
         {401, ""}},
        "the generated token is not valid. status code: 401"},
       {{{200, R"({"security_code":"S","verification_url":"https://v"})"}}, "no reply scripted"},

@@ -23,6 +23,7 @@ struct Tvxctl {
 };
 
 std::unique_ptr<Tvxctl> NewTvxctl(config::Config& config, rest::Client& rest_client,
-                                  std::shared_ptr<cmd::FileReader> file_reader, printer::PrinterFactory printer);
+                                  std::shared_ptr<cmd::FileReader> file_reader,
+                                  printer::PrinterFactory printer);
 
 }  // namespace tvx::cmd

@@ -41,7 +41,8 @@ base::Status ValidateOrganizationId(std::string_view id) {
   }
   if (ok) return base::Ok();
   return base::Fail(base::Errorf(
-      "invalid organization ID: '%s'. Please verify the organization ID using the command 'tvxctl get orgs'", id));
+      "invalid organization ID: '%s'. Please verify the organization ID using the command 'tvxctl get orgs'",
+      id));
 }
 
 base::Status EnsureContext(const Config& cfg, std::string_view level) {

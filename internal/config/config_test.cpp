@@ -30,10 +30,11 @@ TEST(ValidateOrganizationId, Pattern) {
   for (std::string_view bad : {"", "a", "-ab", "ab-", "a--b", "My-org", "a_b", "a b", "ab\n"}) {
     base::Status st = ValidateOrganizationId(bad);
     ASSERT_FALSE(st) << bad;
-    EXPECT_EQ(st.error().Message(),
-              base::Sprintf("invalid organization ID: '%s'. Please verify the organization ID using the command "
-                            "'tvxctl get orgs'",
-                            bad));
+    EXPECT_EQ(
+        st.error().Message(),
+        base::Sprintf("invalid organization ID: '%s'. Please verify the organization ID using the command "
+                      "'tvxctl get orgs'",
+                      bad));
   }
 }
 
@@ -46,8 +47,10 @@ TEST(EnsureContext, ChecksEachLevel) {
       {{}, "org", "organization is required"},
       {{}, "env", "organization is required"},
       {{}, "other", ""},
-      {{.Org = "Bad"}, "org", "invalid organization ID: 'Bad'. Please verify the organization ID using the command "
-                              "'tvxctl get orgs'"},
+      {{.Org = "Bad"},
+       "org",
+       "invalid organization ID: 'Bad'. Please verify the organization ID using the command "
+       "'tvxctl get orgs'"},
       {{.Org = "my-org"}, "org", ""},
       {{.Org = "my-org"}, "app", "application is required"},
       {{.Org = "my-org", .App = "a"}, "app", ""},

@@ -120,7 +120,8 @@ base::Result<std::string> TextOf(std::string_view key, const Value& v) {
   if (v.is_boolean()) return std::string(v.get<bool>() ? "1" : "0");
   if (v.is_number_integer() || v.is_number_unsigned()) return v.dump();
   if (v.is_number_float()) return base::Sprintf("%v", v.get<double>());
-  return base::Fail(base::Errorf("'%s' expected type 'string', got unconvertible type '%s'", key, TypeName(v)));
+  return base::Fail(
+      base::Errorf("'%s' expected type 'string', got unconvertible type '%s'", key, TypeName(v)));
 }
 
 base::Result<int64_t> IntOf(std::string_view key, const Value& v) {
@@ -136,7 +137,8 @@ base::Result<int64_t> IntOf(std::string_view key, const Value& v) {
     if (n) return *n;
     return base::Fail(base::Errorf("cannot parse '%s' as int: %w", key, n.error()));
   }
-  return base::Fail(base::Errorf("'%s' expected type 'int64', got unconvertible type '%s'", key, TypeName(v)));
+  return base::Fail(
+      base::Errorf("'%s' expected type 'int64', got unconvertible type '%s'", key, TypeName(v)));
 }
 
 struct TextKey {

@@ -28,8 +28,7 @@ base::Result<ConfigFile> readConfigFile();
 // the keys of `kept` that the record does not have. The whole file is written
 // to a temporary file of mode 0600 in the same folder, then renamed over the
 // old one.
-base::Status writeConfigFile(const std::string& path, const Config& record,
-                             const base::json::Value& kept);
+base::Status writeConfigFile(const std::string& path, const Config& record, const base::json::Value& kept);
 base::Status writeConfigFile(const std::string& path, const Config& record);
 
 }  // namespace tvx::config

@@ -1,3 +1,5 @@
+#include "internal/config/file.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -5,7 +7,6 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "internal/config/file.hpp"
 #include "test/harness/temp_dir.hpp"
 
 namespace tvx::config {
@@ -130,7 +131,8 @@ TEST_F(ConfigFileTest, LoadFailures) {
   home_.Write("map.yaml", "org: {a: b}\n");
   st = Load(cfg, Home("map.yaml"), flags.set);
   ASSERT_FALSE(st);
-  EXPECT_EQ(st.error().Message(), "'org' expected type 'string', got unconvertible type 'map[string]interface {}'");
+  EXPECT_EQ(st.error().Message(),
+            "'org' expected type 'string', got unconvertible type 'map[string]interface {}'");
 }
 
 TEST_F(ConfigFileTest, FirstWriteCreatesTheHomeFileOwnerOnly) {
@@ -163,7 +165,8 @@ TEST_F(ConfigFileTest, RewriteSortsKeepsUnknownKeysAndDropsEmptyValues) {
   file->record.DeviceID = "0123";
   ASSERT_TRUE(writeConfigFile(file->path, file->record, file->document));
   EXPECT_EQ(home_.Read("cfg.yaml"),
-            "Alpha: 1\napiPrefix: https://h\ndeviceID: \"0123\"\norg: new\noutput: \"true\"\nzeta:\n  keep:\n  - 1\n"
+            "Alpha: 1\napiPrefix: https://h\ndeviceID: \"0123\"\norg: new\noutput: \"true\"\nzeta:\n  "
+            "keep:\n  - 1\n"
             "  - 2\n");
   EXPECT_EQ(Mode(path), 0600u);
   // Nothing is left beside it.

@@ -24,7 +24,8 @@ base::Status ReadFeatureFlags(std::string_view value) {
   size_t start = 0;
   for (;;) {
     size_t comma = value.find(',', start);
-    std::string_view piece = value.substr(start, comma == std::string_view::npos ? value.npos : comma - start);
+    std::string_view piece =
+        value.substr(start, comma == std::string_view::npos ? value.npos : comma - start);
     if (!IsKnown(piece)) {
       return base::Fail(base::Errorf("unknown feature flag found inside %s: %s", kEnvVar, piece));
     }

@@ -29,7 +29,8 @@ TEST(DeviceID, TwentyLettersOrDigits) {
 }
 
 TEST(IsWebURL, OnlyHttpAndHttpsWithAHost) {
-  for (std::string ok : {"https://app.tarvex.example/device?code=1", "http://localhost:8080/x", "HTTPS://h"}) {
+  for (std::string ok :
+       {"https://app.tarvex.example/device?code=1", "http://localhost:8080/x", "HTTPS://h"}) {
     EXPECT_TRUE(IsWebURL(ok)) << ok;
   }
   for (std::string bad : {"", "file:///etc/passwd", "javascript:alert(1)", "-a", "https://", "/relative",
@@ -57,7 +58,8 @@ TEST(StartDetached, RunsWithoutAShellAndWithoutWaiting) {
 
   base::Status st = StartDetached({dir.path() + "/missing"});
   ASSERT_FALSE(st);
-  EXPECT_NE(st.error().Message().find("No such file or directory"), std::string::npos) << st.error().Message();
+  EXPECT_NE(st.error().Message().find("No such file or directory"), std::string::npos)
+      << st.error().Message();
 }
 
 class Collect final : public printer::Output {

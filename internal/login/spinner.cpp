@@ -23,7 +23,11 @@ std::vector<std::string> BarFrames() {
 
 Spinner::Spinner(printer::Output& out, bool enabled, std::string prefix, std::vector<std::string> frames,
                  std::chrono::milliseconds interval)
-    : out_(out), enabled_(enabled), prefix_(std::move(prefix)), frames_(std::move(frames)), interval_(interval) {}
+    : out_(out),
+      enabled_(enabled),
+      prefix_(std::move(prefix)),
+      frames_(std::move(frames)),
+      interval_(interval) {}
 
 Spinner::~Spinner() { Stop(); }
 
@@ -55,8 +59,9 @@ void Spinner::Run() {
 }
 
 std::unique_ptr<Spinner> GetSpinner() {
-  return std::make_unique<Spinner>(printer::Stdout(), ::isatty(STDOUT_FILENO) == 1, "Waiting for browser approval ",
-                                   BarFrames(), std::chrono::milliseconds(150));
+  return std::make_unique<Spinner>(printer::Stdout(), ::isatty(STDOUT_FILENO) == 1,
+                                   "Waiting for browser approval ", BarFrames(),
+                                   std::chrono::milliseconds(150));
 }
 
 }  // namespace tvx::login

@@ -18,10 +18,11 @@ void WriteJson(base::json::Writer& w, const AuthDevicePollJSONBody& v) {
 
 void ReadJson(base::json::Decoder& d, const base::json::Value& v, AuthDevice200JSONResponse& out) {
   static constexpr std::string_view kKeys[] = {"security_code", "verification_url"};
-  d.ReadObject(v, AuthDevice200JSONResponse::kJsonTypeName, kKeys, [&](size_t field, const base::json::Value& x) {
-    if (field == 0) d.Read(x, out.SecurityCode);
-    if (field == 1) d.Read(x, out.VerificationUrl);
-  });
+  d.ReadObject(v, AuthDevice200JSONResponse::kJsonTypeName, kKeys,
+               [&](size_t field, const base::json::Value& x) {
+                 if (field == 0) d.Read(x, out.SecurityCode);
+                 if (field == 1) d.Read(x, out.VerificationUrl);
+               });
 }
 
 void ReadJson(base::json::Decoder& d, const base::json::Value& v, AuthDevicePoll200JSONResponse& out) {

@@ -97,7 +97,8 @@ class TablePrinter final : public Printer {
     }
     std::vector<std::vector<std::string>> lines;
     base::Result<std::vector<std::string>> names = rows.front()->GetTableFieldsNames();
-    if (!names) return base::Fail(NewPrintingError(base::Errorf("failed to get table names: %w", names.error())));
+    if (!names)
+      return base::Fail(NewPrintingError(base::Errorf("failed to get table names: %w", names.error())));
     lines.push_back(std::move(*names));
     for (const TablePrintable* row : rows) {
       base::Result<std::vector<std::string>> values = row->GetTableFieldsValues();

@@ -80,7 +80,7 @@ concept Row = std::derived_from<std::remove_cvref_t<T>, TablePrintable>;
 
 // An element of a list of rows: a row, or a pointer to one.
 template <class E>
-concept RowElement = Row<E> || (kIsPointer<E> && Row<typename Pointee<std::remove_cvref_t<E>>::type>);
+concept RowElement = Row<E> ||(kIsPointer<E>&& Row<typename Pointee<std::remove_cvref_t<E>>::type>);
 
 template <class E>
 const TablePrintable* RowOf(const E& e) {
@@ -113,18 +113,18 @@ class Printable {
  public:
   // Absent: printers print nothing.
   Printable() = default;
-  Printable(std::nullptr_t) {}  // NOLINT
-  Printable(const char* text) : Printable(std::string(text)) {}  // NOLINT
+  Printable(std::nullptr_t) {}                                        // NOLINT
+  Printable(const char* text) : Printable(std::string(text)) {}       // NOLINT
   Printable(std::string_view text) : Printable(std::string(text)) {}  // NOLINT
-  Printable(std::string text) {  // NOLINT
+  Printable(std::string text) {                                       // NOLINT
     auto shared = std::make_shared<const std::string>(std::move(text));
     json_ = [shared](base::json::Writer& w) { w.String(*shared); };
     text_ = [shared] { return *shared; };
   }
 
   template <class T>
-    requires(!std::convertible_to<const T&, std::string_view> && !std::same_as<T, Printable>)
-  Printable(const T& value) {  // NOLINT
+  requires(!std::convertible_to<const T&, std::string_view> && !std::same_as<T, Printable>)
+      Printable(const T& value) {  // NOLINT
     using U = std::remove_cvref_t<T>;
     if constexpr (internal::IsOptional<U>::value) {
       if (value) *this = Printable(*value);

@@ -26,7 +26,8 @@ class FakeOutput final : public Output {
 };
 
 struct Env final : TablePrintable {
-  Env(std::string i, std::string n, std::optional<base::Error> names = {}, std::optional<base::Error> values = {})
+  Env(std::string i, std::string n, std::optional<base::Error> names = {},
+      std::optional<base::Error> values = {})
       : id(std::move(i)), name(std::move(n)), fail_names(std::move(names)), fail_values(std::move(values)) {}
   std::string id, name;
   std::optional<base::Error> fail_names, fail_values;
@@ -87,16 +88,18 @@ TEST(Printers, EveryFormatForEveryKindOfValue) {
       {"table", none, ""},
       {"json", none, "[]\n"},
       {"yaml", none, "[]\n"},
-      {"json", envs, "[\n  {\n    \"name\": \"Development\",\n    \"id\": \"dev\"\n  },\n  {\n    \"name\": \"P\",\n"
-                     "    \"id\": \"production\"\n  }\n]\n"},
+      {"json", envs,
+       "[\n  {\n    \"name\": \"Development\",\n    \"id\": \"dev\"\n  },\n  {\n    \"name\": \"P\",\n"
+       "    \"id\": \"production\"\n  }\n]\n"},
       {"yaml", envs, "- id: dev\n  name: Development\n- id: production\n  name: P\n"},
       {"table", "hello", "\"hello\"\n"},
       {"yaml", "hello", "hello\n"},
       {"text", "hello", "hello\n"},
       {"table", plain, "{\n  \"b\": \"x\\u003cy\\u003e\\u0026z\",\n  \"a\": 12345678901234567\n}\n"},
       {"TABLE", words, "[\n  \"a\\u0026b\",\n  \"c\"\n]\n"},
-      {"Json", doc, "{\n  \"a\": {\n    \"list\": [\n      1,\n      2.5,\n      \"yes\"\n    ]\n  },\n"
-                    "  \"empty\": {},\n  \"z\": 1\n}\n"},
+      {"Json", doc,
+       "{\n  \"a\": {\n    \"list\": [\n      1,\n      2.5,\n      \"yes\"\n    ]\n  },\n"
+       "  \"empty\": {},\n  \"z\": 1\n}\n"},
       {"yAmL", doc, "a:\n  list:\n  - 1\n  - 2.5\n  - \"yes\"\nempty: {}\nz: 1\n"},
       {"", seven, "7\n"},
       {"text", seven, "7\n"},
@@ -109,15 +112,15 @@ TEST(Printers, EveryFormatForEveryKindOfValue) {
 }
 
 TEST(Printers, YamlQuotesTextThatWouldReadBackAsSomethingElse) {
-  std::map<std::string, std::string> m{{"a", "true"}, {"b", "1.5"}, {"c", "null"}, {"d", ""},
+  std::map<std::string, std::string> m{{"a", "true"},       {"b", "1.5"}, {"c", "null"},      {"d", ""},
                                        {"e", "two\nlines"}, {"f", "- x"}, {"g", "plain text"}};
-  EXPECT_EQ(Print("yaml", m),
-            "a: \"true\"\nb: \"1.5\"\nc: \"null\"\nd: \"\"\ne: |-\n  two\n  lines\nf: '- x'\ng: plain text\n");
+  EXPECT_EQ(
+      Print("yaml", m),
+      "a: \"true\"\nb: \"1.5\"\nc: \"null\"\nd: \"\"\ne: |-\n  two\n  lines\nf: '- x'\ng: plain text\n");
 }
 
 TEST(TableLayout, WideCharactersMultiLineCellsAndShortRows) {
-  EXPECT_EQ(LayoutTable({{"NAME", "ID"}, {"日本", "1"}, {"ab", "22"}}),
-            "NAME\tID\n日本\t1 \nab  \t22\n");
+  EXPECT_EQ(LayoutTable({{"NAME", "ID"}, {"日本", "1"}, {"ab", "22"}}), "NAME\tID\n日本\t1 \nab  \t22\n");
   EXPECT_EQ(LayoutTable({{"A", "B", "C"}, {"x", "two\nlines\n", "y"}, {"z"}}),
             "A\tB    \tC\nx\ttwo  \ty\n \tlines\t \n \t     \t \nz\n");
   // A row longer than the titles widens the table.
@@ -135,7 +138,8 @@ TEST(TablePrinter, RowFailuresPrintNothing) {
   } cases[] = {
       {{&bad_names, &good}, "failed to print an object: failed to get table names: no names"},
       {{&good, &bad_values}, "failed to print an object: failed to get object table values: no values"},
-      {{&good, nullptr}, "failed to print an object: failed to get object table values: list element 1 is absent"},
+      {{&good, nullptr},
+       "failed to print an object: failed to get object table values: list element 1 is absent"},
   };
   for (const Case& c : cases) {
     FakeOutput out;
@@ -159,7 +163,8 @@ TEST(Printers, StreamThatTakesHalfTheBytes) {
   FakeOutput half(5);
   base::Status st = NewJsonPrinter(half)->Write(text);
   ASSERT_FALSE(st);
-  EXPECT_EQ(st.error().Message(), "failed to print the full object, some content might be missing: short write");
+  EXPECT_EQ(st.error().Message(),
+            "failed to print the full object, some content might be missing: short write");
   ASSERT_NE(base::As<NotFullyPrintedError>(st.error()), nullptr);
   base::Error short_write = base::NewError("short write");
   EXPECT_FALSE(base::Is(st.error(), NewPrintingError(short_write)));

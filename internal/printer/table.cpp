@@ -27,7 +27,8 @@ std::string LayoutTable(const std::vector<std::vector<std::string>>& lines) {
     for (size_t col = 0; col < line.size(); ++col) {
       row.push_back(SplitLines(line[col]));
       if (widths.size() <= col) widths.resize(col + 1, 0);
-      for (std::string_view part : row.back()) widths[col] = std::max(widths[col], base::textwidth::Width(part));
+      for (std::string_view part : row.back())
+        widths[col] = std::max(widths[col], base::textwidth::Width(part));
     }
   }
   std::string out;

@@ -4,13 +4,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/errors/errors.hpp"
-#include <nlohmann/json.hpp>
-
 #include "base/json/value.hpp"
 #include "base/json/writer.hpp"
 

@@ -127,8 +127,8 @@ class Masker {
 }  // namespace
 
 bool IsSecretKey(std::string_view key) {
-  static constexpr std::array<std::string_view, 7> kParts = {"token",         "password", "secret", "credential",
-                                                             "authorization", "api_key",  "apikey"};
+  static constexpr std::array<std::string_view, 7> kParts = {
+      "token", "password", "secret", "credential", "authorization", "api_key", "apikey"};
   std::string lower = Lower(key);
   if (lower == "security_code" || lower == "auth") return true;
   for (std::string_view part : kParts) {

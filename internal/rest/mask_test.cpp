@@ -16,7 +16,8 @@ TEST(MaskBody, SecretMembersAtAnyDepthKeepTheRestAsItCame) {
       {R"([{"user":{"PASSWORD":["x"],"secretRef":{"a":1}}}, "token"])",
        R"([{"user":{"PASSWORD":"********","secretRef":"********"}}, "token"])"},
       {R"({"security_code":"1234","code":"5"})", R"({"security_code":"********","code":"5"})"},
-      {R"({"credentials":null,"my_credential":true})", R"({"credentials":"********","my_credential":"********"})"},
+      {R"({"credentials":null,"my_credential":true})",
+       R"({"credentials":"********","my_credential":"********"})"},
       {R"({"Authorization":"Bearer x","x_api_key":"k","ApiKey":"k"})",
        R"({"Authorization":"********","x_api_key":"********","ApiKey":"********"})"},
       // The credential record of a secret store, identities included.

@@ -12,9 +12,7 @@
 namespace tvx::rest {
 namespace {
 
-bool IsBlankText(std::string_view s) {
-  return s.find_first_not_of(" \t\r\n") == std::string_view::npos;
-}
+bool IsBlankText(std::string_view s) { return s.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
 }  // namespace
 
@@ -31,7 +29,8 @@ base::Result<Response> RawClient::SimpleRawRequest(std::string_view method, std:
   const int64_t verbosity = config_.Verbosity;
   std::string url = config_.ApiPrefix + std::string(path);
   if (verbosity > 7) log_ << base::Sprintf("HTTP Request: %s %s\n", method, url) << std::flush;
-  if (body && verbosity >= 9) log_ << base::Sprintf("HTTP Request Payload: %s\n", MaskBody(*body)) << std::flush;
+  if (body && verbosity >= 9)
+    log_ << base::Sprintf("HTTP Request Payload: %s\n", MaskBody(*body)) << std::flush;
 
   base::Result<base::url::Url> parsed = base::url::Parse(url);
   if (!parsed) return base::Fail(base::Errorf("building request: %w", parsed.error()));

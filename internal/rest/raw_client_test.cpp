@@ -56,8 +56,8 @@ TEST(RawClient, SendsJsonWithHeadersAndLogsMaskedAtNine) {
   EXPECT_EQ(sent.url, "http://api.test/auth/x?y=1");
   EXPECT_EQ(sent.body.bytes(), R"({"password":"hunter2","n":12345678901234567})");
   EXPECT_EQ(sent.headers, (base::http::Headers{{"Content-Type", "application/json"},
-                                                {"Tarvex-User-Agent", "app tarvex-cli/1.0; sdk latest"},
-                                                {"Authorization", "Bearer t0k"}}));
+                                               {"Tarvex-User-Agent", "app tarvex-cli/1.0; sdk latest"},
+                                               {"Authorization", "Bearer t0k"}}));
   EXPECT_FALSE(sent.timeout.has_value());
   EXPECT_EQ(f.log.str(),
             "HTTP Request: POST http://api.test/auth/x?y=1\n"
@@ -83,7 +83,8 @@ TEST(RawClient, EmptyBodyHasNoDataAndNoError) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->StatusCode, 204);
   EXPECT_FALSE(r->Data.has_value());
-  EXPECT_EQ(f.log.str(), "HTTP Request: DELETE http://api.test/a\nHTTP Response Data: null\nHTTP Response: 204\n");
+  EXPECT_EQ(f.log.str(),
+            "HTTP Request: DELETE http://api.test/a\nHTTP Response Data: null\nHTTP Response: 204\n");
   EXPECT_FALSE(f.doer->requests[0].body.present());
 }
 

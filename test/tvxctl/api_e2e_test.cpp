@@ -47,15 +47,19 @@ TEST_F(ApiTest, GetPrintsTheAnswerAsSortedJsonWhateverTheOutput) {
 TEST_F(ApiTest, BodiesFromDataFileAndStandardInput) {
   service_.Always("POST", "/orgs/my-org/apps", Reply::Json(201, R"({"id":"my-app"})"));
   service_.Always("PUT", "/orgs/my-org/apps/my-app", Reply::Json(200, R"({"id":"my-app"})"));
-  std::string file = home_.Write("body.json", "{\n  \"name\": \"My App\",\n  \"count\": 9007199254740993\n}\n");
+  std::string file =
+      home_.Write("body.json", "{\n  \"name\": \"My App\",\n  \"count\": 9007199254740993\n}\n");
   struct Case {
     std::vector<std::string> args;
     std::string stdin_data;
     std::string body;
   } cases[] = {
-      {{"POST", "/orgs/my-org/apps", "-d", R"({"name": "My App", "id": "my-app"})"}, "",
+      {{"POST", "/orgs/my-org/apps", "-d", R"({"name": "My App", "id": "my-app"})"},
+       "",
        R"({"id":"my-app","name":"My App"})"},
-      {{"put", "/orgs/my-org/apps/my-app", "--file", file}, "", R"({"count":9007199254740993,"name":"My App"})"},
+      {{"put", "/orgs/my-org/apps/my-app", "--file", file},
+       "",
+       R"({"count":9007199254740993,"name":"My App"})"},
       {{"PATCH", "/orgs/my-org/apps/my-app", "-f", "-"}, "[1, 2.50, \"<b>\"]", R"([1,2.5,"\u003cb\u003e"])"},
       {{"POST", "/orgs/my-org/apps"}, "", ""},
   };
@@ -75,9 +79,9 @@ TEST_F(ApiTest, BodiesFromDataFileAndStandardInput) {
 
 TEST_F(ApiTest, OtherContentTypesGoAsTheyAreAndWithoutAToken) {
   service_.Always("POST", "/orgs/my-org/artefacts", Reply{202, {}, "", {}});
-  harness::RunResult r =
-      Api({"post", "/orgs/my-org/artefacts", "-d", "a=1&b=<2>", "--content-type", "application/x-www-form-urlencoded"},
-          {{"TARVEX_TOKEN", ""}});
+  harness::RunResult r = Api({"post", "/orgs/my-org/artefacts", "-d", "a=1&b=<2>", "--content-type",
+                              "application/x-www-form-urlencoded"},
+                             {{"TARVEX_TOKEN", ""}});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, "");
   harness::RecordedRequest req = service_.Requests().at(0);
@@ -91,7 +95,9 @@ TEST_F(ApiTest, StatusLineAndFail) {
   service_.Always("DELETE", "/orgs/x/apps/a", Reply{204, {}, "", {}});
   harness::RunResult r = Api({"GET", "/orgs/x", "-v", "1"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.out, "Response status : 404 Not Found\n{\n  \"error\": \"API-001\",\n  \"message\": \"Not found\"\n}\n");
+  EXPECT_EQ(
+      r.out,
+      "Response status : 404 Not Found\n{\n  \"error\": \"API-001\",\n  \"message\": \"Not found\"\n}\n");
   EXPECT_EQ(r.err, "");
   r = Api({"GET", "/orgs/x", "--fail"});
   EXPECT_EQ(r.exit_code, 2);
@@ -111,8 +117,9 @@ TEST_F(ApiTest, AnswerThatIsNotJsonIsAFailedRequest) {
 
   r = Tvxctl({"api", "GET", "/x", "--api-prefix", "http://127.0.0.1:1", "--token", "t"}, home_.path());
   EXPECT_EQ(r.exit_code, 21);
-  EXPECT_EQ(r.err, "A Tarvex API request failed.\nmaking request GET /x: making request: GET http://127.0.0.1:1/x: "
-                   "connection refused\n");
+  EXPECT_EQ(r.err,
+            "A Tarvex API request failed.\nmaking request GET /x: making request: GET http://127.0.0.1:1/x: "
+            "connection refused\n");
 }
 
 TEST_F(ApiTest, InputRefusedBeforeAnythingIsSent) {

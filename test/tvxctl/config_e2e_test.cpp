@@ -37,8 +37,9 @@ TEST_F(ConfigTest, SetCreatesTheFileOwnerOnlyAndConfirms) {
   EXPECT_EQ(r.out, "\"Configuration key currentDelta set successfully to d1\"\n");
   r = Run({"config", "set", "verbose", "5"});
   EXPECT_EQ(r.out, "\"Configuration key verbose set successfully to 5\"\n");
-  EXPECT_EQ(home_.Read(".tvxctl"),
-            "apiPrefix: https://api.tarvex.internal\ncurrentDelta: d1\norg: my-org\ntoken: tok-123\nverbose: 5\n");
+  EXPECT_EQ(
+      home_.Read(".tvxctl"),
+      "apiPrefix: https://api.tarvex.internal\ncurrentDelta: d1\norg: my-org\ntoken: tok-123\nverbose: 5\n");
   EXPECT_EQ(Mode(File()), 0600u);
 
   // Show: the whole record masks the token; the key itself shows it.
@@ -64,7 +65,8 @@ TEST_F(ConfigTest, SetCreatesTheFileOwnerOnlyAndConfirms) {
   EXPECT_EQ(r.out, "\"Configuration key org set successfully to \"\n");
   r = Run({"config", "set", "-d", "verbose"});
   EXPECT_EQ(r.out, "\"Configuration key verbose set successfully to 0\"\n");
-  EXPECT_EQ(home_.Read(".tvxctl"), "apiPrefix: https://api.tarvex.internal\ncurrentDelta: d1\ntoken: tok-123\n");
+  EXPECT_EQ(home_.Read(".tvxctl"),
+            "apiPrefix: https://api.tarvex.internal\ncurrentDelta: d1\ntoken: tok-123\n");
 }
 
 TEST_F(ConfigTest, SetRefusals) {
@@ -76,21 +78,30 @@ TEST_F(ConfigTest, SetRefusals) {
     std::string err;
   } cases[] = {
       {{"set", "foo", "bar"}, 20, "Validation error: Unknown configuration key \"foo\".\n" + set_usage},
-      {{"set", "deviceID", "x"}, 20, "Validation error: Unknown configuration key \"deviceID\".\n" + set_usage},
+      {{"set", "deviceID", "x"},
+       20,
+       "Validation error: Unknown configuration key \"deviceID\".\n" + set_usage},
       {{"set", "view", "x"}, 20, "Validation error: Unknown configuration key \"view\".\n" + set_usage},
       {{"set", "org"}, 20, "Validation error: Invalid number of arguments.\n" + set_usage},
-      {{"set", "org", "My-Org"}, 1,
+      {{"set", "org", "My-Org"},
+       1,
        "invalid organization ID: 'My-Org'. Please verify the organization ID using the command 'tvxctl get "
        "orgs'\n"},
-      {{"set", "verbose", "abc"}, 20,
+      {{"set", "verbose", "abc"},
+       20,
        "Validation error: Invalid value for \"verbose\". Must be an integer\n" + set_usage},
-      {{"set", "verbose", "0x10"}, 20,
+      {{"set", "verbose", "0x10"},
+       20,
        "Validation error: Invalid value for \"verbose\". Must be an integer\n" + set_usage},
       // Stored, it would break every later start.
-      {{"set", "output", "xml"}, 20, "Validation error: Chosen output format (xml) is not supported\n" + set_usage},
+      {{"set", "output", "xml"},
+       20,
+       "Validation error: Chosen output format (xml) is not supported\n" + set_usage},
       {{"set", "a", "b", "c"}, 1, "accepts between 1 and 2 arg(s), received 3\n"},
       {{"a", "b"}, 1, "accepts at most 1 arg(s), received 2\n"},
-      {{"deviceid"}, 20, "Validation error: Unknown configuration key \"deviceid\".\n" + UsageOf("config", home_.path())},
+      {{"deviceid"},
+       20,
+       "Validation error: Unknown configuration key \"deviceid\".\n" + UsageOf("config", home_.path())},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"config"};

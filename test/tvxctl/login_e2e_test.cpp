@@ -21,7 +21,8 @@ constexpr char kUrl[] = "https://app.tarvex.example/devices/approve?code=XK-12";
 class LoginTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string opener = bin_.Write("xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$(dirname \"$0\")/opened\"\n");
+    std::string opener =
+        bin_.Write("xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$(dirname \"$0\")/opened\"\n");
     std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
   }
 
@@ -61,7 +62,8 @@ TEST_F(LoginTest, ApprovedAfterOneWaitStoresTokenAndDeviceId) {
       if (++poll_count == 1) return Reply{202, {}, "", {}};
       return Reply::Json(200, R"({"accepted":true,"access_token":"fresh-token"})");
     }
-    if (req.Path() == "/current-user") return Reply::Json(200, R"({"name":"Ann Lee","email":"ann@example.com"})");
+    if (req.Path() == "/current-user")
+      return Reply::Json(200, R"({"name":"Ann Lee","email":"ann@example.com"})");
     return Reply{500, {}, "", {}};
   });
   home_.Write(".tvxctl", "org: my-org\n");
@@ -124,7 +126,8 @@ TEST_F(LoginTest, LaterLoginReusesTheDeviceIdIntoTheNamedFileAndWarns) {
 
 TEST_F(LoginTest, OnlyWebAddressesAreOpened) {
   service_.Always("POST", "/auth/device", Device("file:///etc/passwd"));
-  service_.Always("POST", "/auth/device-poll", Reply::Json(400, R"({"error":"access_denied","message":"x"})"));
+  service_.Always("POST", "/auth/device-poll",
+                  Reply::Json(400, R"({"error":"access_denied","message":"x"})"));
   harness::RunResult r = Login();
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "Please use the following URL to approve login request\nfile:///etc/passwd\n");
@@ -138,11 +141,20 @@ TEST_F(LoginTest, EachFailure) {
     std::string out, err;
   } cases[] = {
       {Reply::Json(500, "{}"), {}, {}, "", "unable to fetch verification URL. status code 500\n"},
-      {Device(), Reply::Json(400, R"({"error":"access_denied","message":"denied"})"), {}, "",
+      {Device(),
+       Reply::Json(400, R"({"error":"access_denied","message":"denied"})"),
+       {},
+       "",
        "the user has rejected the login request\n"},
-      {Device(), Reply::Json(400, R"({"error":"expired_token","message":"expired"})"), {}, "",
+      {Device(),
+       Reply::Json(400, R"({"error":"expired_token","message":"expired"})"),
+       {},
+       "",
        "the generated token has expired, please generate a new token\n"},
-      {Device(), Reply::Json(400, R"({"error":"slow_down","message":"Polling too fast."})"), {}, "",
+      {Device(),
+       Reply::Json(400, R"({"error":"slow_down","message":"Polling too fast."})"),
+       {},
+       "",
        "Polling too fast.\n"},
       {Device(), Reply::Json(418, "{}"), {}, "", "CLI Login failed. Status Code: 418\n"},
       {Device(), Reply::Json(200, R"({"accepted":true,"access_token":"t"})"), Reply::Json(401, "{}"),
@@ -157,9 +169,10 @@ TEST_F(LoginTest, EachFailure) {
     harness::RunResult r = Tvxctl(args, home_.path());
     EXPECT_EQ(r.exit_code, 1) << c.err;
     EXPECT_EQ(r.err, c.err);
-    std::string shown = c.device.status == 200
-                            ? std::string("Please use the following URL to approve login request\n") + kUrl + "\n"
-                            : "";
+    std::string shown =
+        c.device.status == 200
+            ? std::string("Please use the following URL to approve login request\n") + kUrl + "\n"
+            : "";
     EXPECT_EQ(r.out, shown + c.out);
     EXPECT_FALSE(std::filesystem::exists(home_.path() + "/.tvxctl"));
   }

@@ -17,15 +17,17 @@ class StartTest : public ::testing::Test {
 
 TEST_F(StartTest, NoCommandOrHelpPrintsHelpWithoutReadingTheConfiguration) {
   home_.Write(".tvxctl", "org: [broken\n");
-  for (std::vector<std::string> args : {std::vector<std::string>{}, {"--help"}, {"api", "--help"}, {"config", "-h"}}) {
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{}, {"--help"}, {"api", "--help"}, {"config", "-h"}}) {
     harness::RunResult r = Tvxctl(args, home_.path());
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_NE(r.out.find("Usage:"), std::string::npos);
   }
   harness::RunResult r = Tvxctl({}, home_.path());
-  EXPECT_TRUE(r.out.starts_with("tvxctl is the CLI to interact with the Tarvex Ombrix.\n\n"
-                                "Find more information at https://docs.tarvex.example/cli\n\nUsage:\n"))
+  EXPECT_TRUE(
+      r.out.starts_with("tvxctl is the CLI to interact with the Tarvex Ombrix.\n\n"
+                        "Find more information at https://docs.tarvex.example/cli\n\nUsage:\n"))
       << r.out;
   EXPECT_NE(r.out.find("Additional help topics:\n  tvxctl resources  Commands to managed your resources\n"
                        "  tvxctl score      Commands to operate on score files\n"),
@@ -60,8 +62,8 @@ TEST_F(StartTest, AlphaFeatureSwitchEndsTheProgram) {
 TEST_F(StartTest, OutputFormatIsCheckedForEveryCommand) {
   harness::FakeService service;
   std::vector<std::vector<std::string>> commands = {
-      {"version"}, {"config"}, {"config", "org"}, {"config", "set", "org", "my-org"}, {"api", "GET", "/x"},
-      {"login"},   {"help"}};
+      {"version"},          {"config"}, {"config", "org"}, {"config", "set", "org", "my-org"},
+      {"api", "GET", "/x"}, {"login"},  {"help"}};
   for (const auto& command : commands) {
     for (std::string format : {"xml", "text", "TEXT"}) {
       std::vector<std::string> args = command;
@@ -69,8 +71,9 @@ TEST_F(StartTest, OutputFormatIsCheckedForEveryCommand) {
       harness::RunResult r = Tvxctl(args, home_.path());
       EXPECT_EQ(r.exit_code, 20) << command[0] << " " << format;
       EXPECT_EQ(r.out, "");
-      std::string path = command[0] == "help" ? "help" : command[0] == "config" && command.size() > 2 ? "config set"
-                                                                                                    : command[0];
+      std::string path = command[0] == "help"                           ? "help"
+                         : command[0] == "config" && command.size() > 2 ? "config set"
+                                                                        : command[0];
       EXPECT_EQ(r.err, "Validation error: Chosen output format (" + format + ") is not supported\n" +
                            UsageOf(path, home_.path()))
           << command[0];
@@ -134,17 +137,24 @@ TEST_F(StartTest, FrameworkFailures) {
     int code;
     std::string err;
   } cases[] = {
-      {{"version", "--nope"}, 20, "Validation error: unknown flag: --nope\n" + UsageOf("version", home_.path())},
+      {{"version", "--nope"},
+       20,
+       "Validation error: unknown flag: --nope\n" + UsageOf("version", home_.path())},
       // A "%" in the framework's text is shown as it is.
-      {{"version", "--100%d"}, 20, "Validation error: unknown flag: --100%d\n" + UsageOf("version", home_.path())},
-      {{"version", "-v", "x"}, 20,
-       "Validation error: invalid argument \"x\" for \"-v, --verbose\" flag: strconv.ParseInt: parsing \"x\": "
+      {{"version", "--100%d"},
+       20,
+       "Validation error: unknown flag: --100%d\n" + UsageOf("version", home_.path())},
+      {{"version", "-v", "x"},
+       20,
+       "Validation error: invalid argument \"x\" for \"-v, --verbose\" flag: strconv.ParseInt: parsing "
+       "\"x\": "
        "invalid syntax\n" +
            UsageOf("version", home_.path())},
       {{"api", "GET"}, 1, "accepts 2 arg(s), received 1\n"},
       {{"login", "now"}, 1, "accepts 0 arg(s), received 1\n"},
       {{"frobnicate"}, 1, "unknown command \"frobnicate\" for \"tvxctl\"\n"},
-      {{"api", "POST", "/x", "-d", "{}", "-f", "a"}, 1,
+      {{"api", "POST", "/x", "-d", "{}", "-f", "a"},
+       1,
        "if any flags in the group [file data] are set none of the others can be; [data file] were all set\n"},
   };
   for (const Case& c : cases) {
@@ -157,7 +167,8 @@ TEST_F(StartTest, FrameworkFailures) {
 
 TEST_F(StartTest, MissingTokenIsReportedWhenARequestIsMadeAndNothingIsSent) {
   harness::FakeService service;
-  harness::RunResult r = Tvxctl({"api", "GET", "/orgs/my-org/apps", "--api-prefix", service.Url()}, home_.path());
+  harness::RunResult r =
+      Tvxctl({"api", "GET", "/orgs/my-org/apps", "--api-prefix", service.Url()}, home_.path());
   EXPECT_EQ(r.exit_code, 20);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "Validation error: tarvex token is required\n" + UsageOf("api", home_.path()));
@@ -169,8 +180,8 @@ TEST_F(StartTest, VerboseNineLogsRequestsAndMaskedBodies) {
   service.Always("POST", "/orgs/my-org/keys",
                  Reply::Json(201, R"({"id":"k1","token":"s3cr3t","nested":{"Password":"p"}})"));
   for (std::string level : {"9", "12"}) {
-    harness::RunResult r = Tvxctl({"api", "post", "/orgs/my-org/keys", "-d", R"({"secret":"x","name":"n"})", "-v",
-                                   level, "--api-prefix", service.Url(), "--token", "T"},
+    harness::RunResult r = Tvxctl({"api", "post", "/orgs/my-org/keys", "-d", R"({"secret":"x","name":"n"})",
+                                   "-v", level, "--api-prefix", service.Url(), "--token", "T"},
                                   home_.path());
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.err, "HTTP Request: POST " + service.Url() +
@@ -181,11 +192,13 @@ TEST_F(StartTest, VerboseNineLogsRequestsAndMaskedBodies) {
                          "HTTP Response: 201\n");
     // The answer itself is the command's result, printed whole.
     EXPECT_EQ(r.out,
-              "Response status : 201 Created\n{\n  \"id\": \"k1\",\n  \"nested\": {\n    \"Password\": \"p\"\n  },\n"
+              "Response status : 201 Created\n{\n  \"id\": \"k1\",\n  \"nested\": {\n    \"Password\": "
+              "\"p\"\n  },\n"
               "  \"token\": \"s3cr3t\"\n}\n");
   }
-  harness::RunResult r = Tvxctl(
-      {"api", "post", "/orgs/my-org/keys", "-v", "8", "--api-prefix", service.Url(), "--token", "T"}, home_.path());
+  harness::RunResult r =
+      Tvxctl({"api", "post", "/orgs/my-org/keys", "-v", "8", "--api-prefix", service.Url(), "--token", "T"},
+             home_.path());
   EXPECT_EQ(r.err, "HTTP Request: POST " + service.Url() + "/orgs/my-org/keys\nHTTP Response: 201\n");
   r = Tvxctl({"api", "post", "/orgs/my-org/keys", "-v", "-3", "--api-prefix", service.Url(), "--token", "T"},
              home_.path());
@@ -193,17 +206,18 @@ TEST_F(StartTest, VerboseNineLogsRequestsAndMaskedBodies) {
   EXPECT_TRUE(r.out.starts_with("{\n")) << r.out;
   // The file's verbosity has no effect.
   home_.Write(".tvxctl", "verbose: 9\n");
-  r = Tvxctl({"api", "post", "/orgs/my-org/keys", "--api-prefix", service.Url(), "--token", "T"}, home_.path(),
-             {{"TARVEX_VERBOSE", "9"}});
+  r = Tvxctl({"api", "post", "/orgs/my-org/keys", "--api-prefix", service.Url(), "--token", "T"},
+             home_.path(), {{"TARVEX_VERBOSE", "9"}});
   EXPECT_EQ(r.err, "");
 }
 
 TEST_F(StartTest, UserAgentAndToken) {
   harness::FakeService service;
   service.Always("GET", "/x", Reply::Json(200, "{}"));
-  ASSERT_EQ(Tvxctl({"api", "GET", "/x", "--api-prefix", service.Url()}, home_.path(), {{"TARVEX_TOKEN", "env-t"}})
-                .exit_code,
-            0);
+  ASSERT_EQ(
+      Tvxctl({"api", "GET", "/x", "--api-prefix", service.Url()}, home_.path(), {{"TARVEX_TOKEN", "env-t"}})
+          .exit_code,
+      0);
   ASSERT_EQ(Tvxctl({"api", "GET", "/x", "--api-prefix", service.Url(), "--token", "flag-t"}, home_.path(),
                    {{"TARVEX_TOKEN", "env-t"}, {"TARVEX_OVERRIDE_USER_AGENT", "my-tool/2"}})
                 .exit_code,

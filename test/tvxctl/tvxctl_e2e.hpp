@@ -16,9 +16,9 @@ namespace tvxctl_e2e {
 
 inline harness::RunResult Tvxctl(std::vector<std::string> args, const std::string& home,
                                  std::map<std::string, std::string> env = {}, std::string stdin_data = "") {
-  return harness::Run(harness::ProgramPath("tvxctl"),
-                      {.args = std::move(args), .env = std::move(env), .stdin_data = std::move(stdin_data),
-                       .home = home});
+  return harness::Run(
+      harness::ProgramPath("tvxctl"),
+      {.args = std::move(args), .env = std::move(env), .stdin_data = std::move(stdin_data), .home = home});
 }
 
 inline std::string Version() { return build_info::kVersion; }
