@@ -44,7 +44,7 @@ std::string UserAgentName(std::string_view version) {
 App::App(std::string version, std::string app_name, printer::Output& out, std::istream& in, std::ostream& err)
     : app_name_(std::move(app_name)), err_(err) {
   rest_client_ = std::make_unique<rest::RawClient>(config_, app_name_, err_);
-  tvx_ = cmd::NewTvxctl(config_, *rest_client_, std::make_shared<cmd::FileReader>(in),
+  tvx_ = cmd::NewTvxctl(config_, *rest_client_, files::NewFileReader(in),
                         printer::CreatePrinterFactory(out));
 
   root_ = std::make_unique<Command>(CommandSpec{
@@ -90,7 +90,7 @@ App::App(std::string version, std::string app_name, printer::Output& out, std::i
 
 base::Status App::BeforeCommand(Command& cmd) {
   cmd::Tvxctl& tvx = *tvx_;
-  tvx.FileReader = std::make_shared<cmd::FileReader>(cmd.InOrStdin());
+  tvx.FileReader = files::NewFileReader(cmd.InOrStdin());
 
   base::command::FlagSet& flags = root_->PersistentFlags();
   std::string path;

@@ -7,6 +7,7 @@
 #include "base/json/parse.hpp"
 #include "internal/clierr/clierr.hpp"
 #include "internal/cmd/commands.hpp"
+#include "internal/files/path.hpp"
 
 namespace tvx::cmd {
 namespace {
@@ -47,10 +48,10 @@ base::Result<rest::Response> Send(Tvxctl& tvx, const std::string& method, const 
   if (!flags.file.empty()) {
     base::Result<std::string> content = tvx.FileReader->ReadFile(flags.file);
     if (!content) {
-      if (IsNotExist(content.error())) {
+      if (files::IsNotExist(content.error())) {
         return base::Fail(clierr::NewInputValidationError("File does not exist \"%s\".", flags.file));
       }
-      if (IsPermission(content.error())) {
+      if (files::IsPermission(content.error())) {
         return base::Fail(
             clierr::NewInputValidationError("No permissions to open the file: \"%s\".", flags.file));
       }

@@ -5,7 +5,7 @@
 namespace tvx::cmd {
 
 std::unique_ptr<Tvxctl> NewTvxctl(config::Config& config, rest::Client& rest_client,
-                                  std::shared_ptr<cmd::FileReader> file_reader,
+                                  std::shared_ptr<files::FileReader> file_reader,
                                   printer::PrinterFactory printer) {
   // A missing token met by the client library ends like one met by the raw client.
   static const bool registered = (clierr::RegisterTokenRequiredError(apiclient::ErrTokenRequired()), true);

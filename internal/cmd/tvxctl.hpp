@@ -3,9 +3,9 @@
 
 #include <memory>
 
-#include "internal/cmd/file_reader.hpp"
 #include "internal/cmd/standin.hpp"
 #include "internal/config/config.hpp"
+#include "internal/files/reader.hpp"
 #include "internal/printer/printer.hpp"
 #include "internal/rest/client.hpp"
 
@@ -18,12 +18,12 @@ struct Tvxctl {
   rest::Client& RestClient;
   std::shared_ptr<tarvex::CrudApi> TvxCrudApi;
   std::shared_ptr<apiclient::ClientWithResponsesInterface> TvxClient;
-  std::shared_ptr<cmd::FileReader> FileReader;
+  std::shared_ptr<files::FileReader> FileReader;
   printer::PrinterFactory Printer;
 };
 
 std::unique_ptr<Tvxctl> NewTvxctl(config::Config& config, rest::Client& rest_client,
-                                  std::shared_ptr<cmd::FileReader> file_reader,
+                                  std::shared_ptr<files::FileReader> file_reader,
                                   printer::PrinterFactory printer);
 
 }  // namespace tvx::cmd

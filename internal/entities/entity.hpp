@@ -9,6 +9,7 @@
 
 #include "base/errors/errors.hpp"
 #include "base/json/writer.hpp"
+#include "internal/printer/printer.hpp"
 
 namespace tvx::entities {
 
@@ -18,18 +19,15 @@ inline constexpr std::string_view kApiVersion = "entity.tarvex.example/v1b1";
 // An ID that may be absent; present but empty is a different thing.
 using OptId = std::optional<std::string>;
 
-class Entity {
+// Every kind is also a row of the table printer.
+class Entity : public printer::TablePrintable {
  public:
-  virtual ~Entity() = default;
-
   // The object's full ID path, "-" standing for every optional ID it lacks.
   virtual std::string GetFullID() const = 0;
   // Its own ID in its collection; empty when the document names none.
   virtual std::string GetID() const = 0;
   virtual std::string GetKind() const = 0;
-  // The table row: column titles and one cell per column. Never fail.
-  virtual base::Result<std::vector<std::string>> GetTableFieldsNames() const = 0;
-  virtual base::Result<std::vector<std::string>> GetTableFieldsValues() const = 0;
+  // GetTableFieldsNames and GetTableFieldsValues (the table row) never fail.
   // The kind's ID pattern: collection names and "{placeholders}".
   virtual std::vector<std::string> IDStructure(std::string_view id) const = 0;
   // Replaces the IDs of the levels that are given and that the kind has.
@@ -59,9 +57,5 @@ class CanIDStructureWithContext {
 std::string extractParam(std::string_view path, std::string_view name);
 // The same, absent when the segment is missing or empty.
 OptId extractParamPtr(std::string_view path, std::string_view name);
-
-// "invalid organization ID: '%s'. ..." unless `id` is lower-case letters and
-// digits with single hyphens between them, two characters at least.
-base::Status ValidateOrganizationId(std::string_view id);
 
 }  // namespace tvx::entities

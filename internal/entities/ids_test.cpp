@@ -143,15 +143,6 @@ TEST(EntityIds, ValidateIds) {
   }
 }
 
-TEST(EntityIds, ValidateOrganizationId) {
-  for (const char* good : {"ab", "a1", "a-b", "abc-def-1", "0-0"}) {
-    EXPECT_TRUE(ValidateOrganizationId(good)) << good;
-  }
-  for (const char* bad : {"", "a", "-ab", "ab-", "a--b", "aB", "a_b", "a b"}) {
-    EXPECT_FALSE(ValidateOrganizationId(bad)) << bad;
-  }
-}
-
 TEST(EntityIds, SetIdsReplacesGivenLevelsOnly) {
   auto value = Doc<Value>(R"({"metadata":{"key":"K","orgId":"o1","appId":"a1"}})");
   value->SetIds(std::nullopt, std::nullopt, std::nullopt);

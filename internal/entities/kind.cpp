@@ -4,13 +4,14 @@
 
 #include "base/format/format.hpp"
 #include "base/timefmt/rfc3339.hpp"
+#include "internal/config/config.hpp"
 
 namespace tvx::entities {
 namespace kind {
 
 base::Status CheckOrg(const OptId& org) {
   if (!org) return base::Fail(base::NewError("organization id is required"));
-  return ValidateOrganizationId(*org);
+  return config::ValidateOrganizationId(*org);
 }
 
 base::Status CheckApp(const OptId& app) {
@@ -91,22 +92,6 @@ OptId extractParamPtr(std::string_view path, std::string_view name) {
   std::string v = extractParam(path, name);
   if (v.empty()) return std::nullopt;
   return v;
-}
-
-namespace {
-bool IsLowerAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
-}  // namespace
-
-// The pattern ^[a-z0-9](?:-?[a-z0-9]+)+$, spelled out.
-base::Status ValidateOrganizationId(std::string_view id) {
-  bool ok = id.size() >= 2 && IsLowerAlnum(id.front()) && IsLowerAlnum(id.back());
-  for (size_t i = 0; ok && i < id.size(); ++i) {
-    ok = IsLowerAlnum(id[i]) || (id[i] == '-' && id[i - 1] != '-');
-  }
-  if (ok) return base::Ok();
-  return base::Fail(base::NewError(base::Sprintf(
-      "invalid organization ID: '%s'. Please verify the organization ID using the command 'tvxctl get orgs'",
-      id)));
 }
 
 }  // namespace tvx::entities

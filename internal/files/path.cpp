@@ -29,6 +29,11 @@ bool IsNotExist(const base::Error& err) {
   return p && p->Errno == ENOENT;
 }
 
+bool IsPermission(const base::Error& err) {
+  const PathError* p = base::As<PathError>(err);
+  return p && (p->Errno == EACCES || p->Errno == EPERM);
+}
+
 std::string Clean(std::string_view path) {
   if (path.empty()) return ".";
   bool rooted = path.front() == '/';

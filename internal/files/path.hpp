@@ -23,6 +23,8 @@ base::Error NewPathError(std::string_view op, std::string_view path, int errnum)
 
 // True when `err` is or wraps the failure of a path that does not exist.
 bool IsNotExist(const base::Error& err);
+// True when `err` is or wraps a refused permission.
+bool IsPermission(const base::Error& err);
 
 // The shortest path that names the same file by purely lexical processing:
 // duplicate slashes and "." segments dropped, ".." resolved where it can be;

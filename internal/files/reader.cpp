@@ -61,6 +61,7 @@ class fileReader final : public FileReader {
   base::Result<std::string> ReadFile(std::string_view path) override {
     if (path != "-") return ReadWholeFile(path);
     std::string out(std::istreambuf_iterator<char>(stdin_), {});
+    if (stdin_.bad()) return base::Fail(base::NewError("read /dev/stdin: input/output error"));
     return out;
   }
 

@@ -2,34 +2,9 @@
 
 #include "base/format/format.hpp"
 #include "base/json/writer.hpp"
+#include "internal/rest/client.hpp"
 
 namespace tvx::tarvex {
-namespace {
-
-// The status texts of API errors.
-std::string HTTPCodeToString(int64_t status) {
-  switch (status) {
-    case 400:
-      return "Bad Request";
-    case 401:
-      return "Unauthorized";
-    case 403:
-      return "Forbidden";
-    case 404:
-      return "Not Found";
-    case 409:
-      return "Conflict.";
-    case 422:
-      return "Payload could not be parsed.";
-    case 500:
-      return "Internal error in Tarvex.";
-    default:
-      return base::Sprintf("Request to API responded with %d", status);
-  }
-}
-
-}  // namespace
-
 std::string responseToStr(const nlohmann::json& response) {
   if (response.is_string()) return response.get<std::string>();
   if (response.is_object()) {
@@ -46,7 +21,8 @@ std::string responseToStr(const nlohmann::json& response) {
 
 std::string ApiError::Text() const {
   std::string out =
-      Message + "\n" + base::Sprintf("response status code: %d %s", StatusCode, HTTPCodeToString(StatusCode));
+      Message + "\n" +
+      base::Sprintf("response status code: %d %s", StatusCode, rest::HTTPCodeToString(StatusCode));
   if (std::string body = responseToStr(Response); !body.empty()) out += "\nresponse body: " + body;
   return out;
 }
