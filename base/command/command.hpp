@@ -66,6 +66,8 @@ struct CommandSpec {
   std::string short_help{};
   std::string long_help{};
   std::string example{};
+  // What shell completion offers for the first positional argument.
+  std::vector<std::string> valid_args{};
   // Left out of the lists of commands (it still runs).
   bool hidden = false;
   // When set on a command, it gets a --version flag printing

@@ -298,6 +298,26 @@ TEST(Completion, RequestListsCandidates) {
   }
 }
 
+TEST(Completion, ValidArgsForTheFirstArgument) {
+  auto root = std::make_unique<Command>(CommandSpec{.use = "t"});
+  Command& get = root->AddCommand(CommandSpec{.use = "get",
+                                              .valid_args = {"app", "env", "environment-type"},
+                                              .run = [](Command&, const Args&) -> Status { return Ok(); }});
+  get.Flags().String("output", "o", "", "Output format");
+  const std::pair<Args, std::string> cases[] = {
+      {{"__complete", "get", "e"}, "env\nenvironment-type\n:4\n"},
+      {{"__complete", "get", "-o", "json", ""}, "app\nenv\nenvironment-type\n:4\n"},
+      {{"__complete", "get", "env", ""}, ":0\n"},
+      {{"__complete", "get", "x"}, ":0\n"},
+  };
+  for (const auto& [args, want] : cases) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    Outcome r = Execute(*root, args);
+    ASSERT_TRUE(r.result.status) << ErrorText(r);
+    EXPECT_EQ(r.out, want);
+  }
+}
+
 TEST(Completion, ScriptsCallTheProgramBack) {
   for (const char* shell : {"bash", "zsh", "fish"}) {
     SCOPED_TRACE(shell);

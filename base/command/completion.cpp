@@ -109,6 +109,20 @@ bool TakesValue(Command& cmd, const std::string& word) {
   return f && f->no_opt_def_val.empty();
 }
 
+// How many of `words` are positional arguments: flags and their values aside.
+size_t PositionalCount(Command& cmd, const std::vector<std::string>& words) {
+  size_t count = 0;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (words[i] == "--") return count + words.size() - i - 1;
+    if (words[i].size() > 1 && words[i][0] == '-') {
+      if (TakesValue(cmd, words[i])) ++i;
+      continue;
+    }
+    ++count;
+  }
+  return count;
+}
+
 Command& ScriptCommand(Command& parent, std::string shell, std::string (*script)(std::string_view program),
                        std::string how_to_load) {
   std::string program = parent.Root().Name();
@@ -196,6 +210,12 @@ Status RunCompletion(Command& cmd, const std::vector<std::string>& args) {
         out << "-" << f->shorthand << "\t" << f->usage << "\n";
         ++printed;
       }
+    }
+  } else if (!target.spec().valid_args.empty() && PositionalCount(target, cmd.Root().Find(words).args) == 0) {
+    for (const std::string& arg : target.spec().valid_args) {
+      if (!arg.starts_with(partial)) continue;
+      out << arg << "\n";
+      ++printed;
     }
   } else {
     for (Command* sub : target.Commands()) {

@@ -44,8 +44,7 @@ std::string UserAgentName(std::string_view version) {
 App::App(std::string version, std::string app_name, printer::Output& out, std::istream& in, std::ostream& err)
     : app_name_(std::move(app_name)), err_(err) {
   rest_client_ = std::make_unique<rest::RawClient>(config_, app_name_, err_);
-  tvx_ = cmd::NewTvxctl(config_, *rest_client_, files::NewFileReader(in),
-                        printer::CreatePrinterFactory(out));
+  tvx_ = cmd::NewTvxctl(config_, *rest_client_, files::NewFileReader(in), printer::CreatePrinterFactory(out));
 
   root_ = std::make_unique<Command>(CommandSpec{
       .use = "tvxctl [verb]",
@@ -80,6 +79,10 @@ App::App(std::string version, std::string app_name, printer::Output& out, std::i
       [](Command&, const base::Error& err) { return clierr::NewInputValidationError("%w", err); });
 
   cmd::Tvxctl& tvx = *tvx_;
+  root_->AddCommand(cmd::NewGetCmd(tvx));
+  root_->AddCommand(cmd::NewCreateCmd(tvx));
+  root_->AddCommand(cmd::NewApplyCmd(tvx));
+  root_->AddCommand(cmd::NewDeleteCmd(tvx));
   root_->AddCommand(cmd::NewVersionCmd(std::move(version)));
   root_->AddCommand(cmd::NewApiCmd(tvx));
   root_->AddCommand(cmd::NewConfigCmd(tvx));

@@ -15,6 +15,20 @@ namespace tvx::cmd {
 inline constexpr std::string_view kDocsURL = "https://docs.tarvex.example/cli";
 
 std::unique_ptr<base::command::Command> NewVersionCmd(std::string version);
+std::unique_ptr<base::command::Command> NewGetCmd(Tvxctl& tvx);
+std::unique_ptr<base::command::Command> NewApplyCmd(Tvxctl& tvx);
+std::unique_ptr<base::command::Command> NewCreateCmd(Tvxctl& tvx);
+std::unique_ptr<base::command::Command> NewDeleteCmd(Tvxctl& tvx);
+
+// What the file-driven procedure does with each document.
+enum class FilesAction { kCreateOrUpdate, kCreate, kDelete };
+
+// Reads every document of `paths`, settles and checks all their IDs, then
+// applies them one by one; failures are reported together at the end.
+base::Status doOnlyFilesCrudCmd(Tvxctl& tvx, const std::vector<std::string>& paths, FilesAction action);
+
+// Deletes the one object that a kind alias and an ID name.
+base::Status doDeleteCmd(Tvxctl& tvx, std::string_view kind, std::string_view id, bool force);
 std::unique_ptr<base::command::Command> NewConfigCmd(Tvxctl& tvx);
 std::unique_ptr<base::command::Command> NewApiCmd(Tvxctl& tvx);
 

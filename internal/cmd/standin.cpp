@@ -17,8 +17,8 @@ base::Result<std::shared_ptr<ClientWithResponsesInterface>> NewClient(Config& co
 
 namespace tvx::cmd::tarvex {
 
-std::shared_ptr<CrudApi> NewTarvexAPI(std::shared_ptr<apiclient::ClientWithResponsesInterface>) {
-  return std::make_shared<CrudApi>();
+std::shared_ptr<tvx::tarvex::CrudApi> NewTarvexAPI(std::shared_ptr<apiclient::ClientWithResponsesInterface>) {
+  return tvx::tarvex::NewCrudApi([](std::string_view) { return nullptr; });
 }
 
 }  // namespace tvx::cmd::tarvex

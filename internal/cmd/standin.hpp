@@ -1,6 +1,6 @@
-// The client library's entry and the entity model's CrudApi, as far as the
-// start-up hook needs them, until those libraries join the build: the same
-// names and shapes, so that the hook switches over by its includes alone.
+// The client library's entry, as far as the start-up hook needs it, until
+// that library joins the build: the same names and shapes, so that the hook
+// switches over by its includes alone.
 #pragma once
 
 #include <functional>
@@ -10,6 +10,7 @@
 
 #include "base/errors/errors.hpp"
 #include "base/http/message.hpp"
+#include "internal/tarvex/crud.hpp"
 
 namespace tvx::cmd::apiclient {
 
@@ -50,12 +51,9 @@ base::Result<std::shared_ptr<ClientWithResponsesInterface>> NewClient(Config& co
 
 namespace tvx::cmd::tarvex {
 
-// Create, read, update, delete and list of any kind; no kinds yet.
-class CrudApi {
- public:
-  virtual ~CrudApi() = default;
-};
-
-std::shared_ptr<CrudApi> NewTarvexAPI(std::shared_ptr<apiclient::ClientWithResponsesInterface> client);
+// The entity model's CrudApi over the client; without the client's
+// operations, no kind has an adapter yet.
+std::shared_ptr<tvx::tarvex::CrudApi> NewTarvexAPI(
+    std::shared_ptr<apiclient::ClientWithResponsesInterface> client);
 
 }  // namespace tvx::cmd::tarvex

@@ -16,7 +16,7 @@ namespace tvx::cmd {
 struct Tvxctl {
   config::Config& Config;
   rest::Client& RestClient;
-  std::shared_ptr<tarvex::CrudApi> TvxCrudApi;
+  std::shared_ptr<tvx::tarvex::CrudApi> TvxCrudApi;
   std::shared_ptr<apiclient::ClientWithResponsesInterface> TvxClient;
   std::shared_ptr<files::FileReader> FileReader;
   printer::PrinterFactory Printer;

@@ -1,0 +1,181 @@
+#include "internal/clierr/clierr.hpp"
+#include "internal/cmd/commands.hpp"
+#include "internal/cmd/kinds.hpp"
+
+namespace tvx::cmd {
+namespace {
+
+using base::command::Command;
+using base::command::CommandSpec;
+
+constexpr std::string_view kFileFlagHelp =
+    "Path to a Tarvex object YAML file or directory of YAML files. Use - to indicate standard-input.";
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (size_t i = 0; i < lines.size(); ++i) out += (i ? "\n" : "") + lines[i];
+  return out;
+}
+
+entities::OptId Configured(const std::string& id) {
+  return id.empty() ? entities::OptId() : entities::OptId(id);
+}
+
+// A printer that cannot write the result fails the command: the user would
+// otherwise see success and nothing.
+base::Status Print(Tvxctl& tvx, const printer::Printable& value) {
+  return tvx.Printer(tvx.Config.Output)->Write(value);
+}
+
+}  // namespace
+
+base::Status doOnlyFilesCrudCmd(Tvxctl& tvx, const std::vector<std::string>& paths, FilesAction action) {
+  if (paths.empty()) {
+    return base::Fail(
+        clierr::NewInputValidationError("No inputs provided. Use the \"-f\" flag to specify inputs."));
+  }
+  files::ReadResult read = tvx.FileReader->ReadYAMLFiles(paths, true);
+  if (!read.errors.empty()) {
+    std::string message = base::Sprintf("%d inputs contained errors:\n", read.errors.size());
+    for (const base::Error& e : read.errors) message += "\t" + e.Message() + "\n";
+    return base::Fail(clierr::NewInputValidationError("%s", message));
+  }
+
+  const config::Config& cfg = tvx.Config;
+  std::vector<std::string> invalid;
+  for (const entities::EntityPtr& doc : read.entities) {
+    doc->SetIds(Configured(cfg.Org), Configured(cfg.App), Configured(cfg.Env));
+    if (!doc->ValidateIds()) {
+      invalid.push_back(base::Sprintf("context \"%s\" is not specific enough trying to resolve %s",
+                                      doc->GetFullID(), doc->GetKind()));
+    }
+  }
+  if (!invalid.empty()) {
+    invalid.insert(invalid.begin(), "Some of the input files were invalid. No objects applied:");
+    return base::Fail(clierr::NewInputValidationError("%s", JoinLines(invalid)));
+  }
+
+  std::vector<std::string> failures;
+  std::vector<entities::EntityPtr> successes;
+  for (const entities::EntityPtr& doc : read.entities) {
+    base::Result<entities::EntityPtr> done = doc;
+    switch (action) {
+      case FilesAction::kCreateOrUpdate:
+        done = tvx.TvxCrudApi->CreateOrUpdateObject(*doc);
+        break;
+      case FilesAction::kCreate:
+        done = tvx.TvxCrudApi->CreateObject(*doc);
+        break;
+      case FilesAction::kDelete:
+        if (base::Status st = tvx.TvxCrudApi->DeleteObject(doc->GetFullID(), doc->GetKind(), false); !st) {
+          done = base::Fail(st.error());
+        }
+        break;
+    }
+    if (!done) {
+      failures.push_back(
+          base::Sprintf("error performing action with entity %s:\n\t%v\n", doc->GetFullID(), done.error()));
+      continue;
+    }
+    successes.push_back(std::move(*done));
+  }
+
+  base::Status printed = base::Ok();
+  if (action == FilesAction::kDelete) {
+    std::vector<std::string> lines;
+    for (const entities::EntityPtr& e : successes) {
+      lines.push_back(base::Sprintf("%s %s has been successfully deleted", e->GetKind(), e->GetID()));
+    }
+    if (!lines.empty()) printed = Print(tvx, JoinLines(lines));
+  } else if (successes.size() == 1) {
+    printed = Print(tvx, successes.front());
+  } else {
+    printed = Print(tvx, successes);
+  }
+
+  // When documents failed, that failure is the one reported; the printer's
+  // shows only on an otherwise successful run.
+  if (!failures.empty()) {
+    failures.insert(failures.begin(), "Some errors occurred while processing files. Some operations failed:");
+    return base::Fail(clierr::NewTarvexApiError(base::NewError(JoinLines(failures))));
+  }
+  return printed;
+}
+
+base::Status doDeleteCmd(Tvxctl& tvx, std::string_view kind_text, std::string_view id, bool force) {
+  base::Result<std::string> kind = NormalizeKind(kind_text);
+  if (!kind) return base::Fail(clierr::NewInputValidationError("Unknown object type \"%s\"", kind_text));
+  ASSIGN_OR_RETURN(std::string full_id, ExpandToFullID(tvx, id, *kind));
+  TRY(tvx.TvxCrudApi->DeleteObject(full_id, *kind, force));
+  return Print(tvx, base::Sprintf("%s %s has been successfully deleted", *kind, id));
+}
+
+std::unique_ptr<Command> NewApplyCmd(Tvxctl& tvx) {
+  auto paths = std::make_shared<std::vector<std::string>>();
+  auto cmd = std::make_unique<Command>(CommandSpec{
+      .use = "apply (-f|--file=)filename",
+      .short_help = "Update or create an object",
+      .long_help = "Update or create objects from a file.\n\n"
+                   "--file names a file, or a directory holding the objects' YAML files. Several files are "
+                   "given as repeated -f flags.",
+      .example = "# Apply a resource definition\ntvxctl apply -f ./resource-definition.yaml",
+      .args = base::command::ExactArgs(0),
+      .run = [&tvx, paths](Command&, const std::vector<std::string>&) {
+        return doOnlyFilesCrudCmd(tvx, *paths, FilesAction::kCreateOrUpdate);
+      }});
+  cmd->Flags().StringArrayVar(paths.get(), "file", "f", {}, std::string(kFileFlagHelp));
+  (void)cmd->MarkFlagRequired("file");
+  return cmd;
+}
+
+std::unique_ptr<Command> NewCreateCmd(Tvxctl& tvx) {
+  auto paths = std::make_shared<std::vector<std::string>>();
+  auto cmd = std::make_unique<Command>(CommandSpec{
+      .use = "create (-f|--file=)filename",
+      .short_help = "Create a new object",
+      .long_help = "Create a new object.\n\n"
+                   "--file names a file, or a directory holding the YAML files of the objects to create. "
+                   "Several files are given as repeated -f flags.",
+      .example = "# Create a resource definition\ntvxctl create -f ./resource-definition.yaml",
+      .args = base::command::ExactArgs(0),
+      .run = [&tvx, paths](Command&, const std::vector<std::string>&) {
+        return doOnlyFilesCrudCmd(tvx, *paths, FilesAction::kCreate);
+      }});
+  cmd->Flags().StringArrayVar(paths.get(), "file", "f", {}, std::string(kFileFlagHelp));
+  return cmd;
+}
+
+std::unique_ptr<Command> NewDeleteCmd(Tvxctl& tvx) {
+  struct Flags {
+    std::vector<std::string> paths;
+    bool force = false;
+  };
+  auto flags = std::make_shared<Flags>();
+  auto cmd = std::make_unique<Command>(CommandSpec{
+      .use = "delete (TYPE ID|(-f|--file=)FILENAME) [--force]",
+      .short_help = "Delete an object",
+      .long_help =
+          "Delete an object.\n\n"
+          "An ID of a single period (.) is expanded to the best ID for the type from the current "
+          "context. Instead of TYPE and ID, one or more files may be given, whose metadata IDs name the "
+          "objects to delete, as apply and create take them; -f may repeat.",
+      .example = "# Delete an environment\ntvxctl delete env my-env\n\n"
+                 "# Delete the current environment\ntvxctl delete env .\n\n"
+                 "# Delete the objects of a file\ntvxctl delete -f ./objects.yaml",
+      .args = base::command::MaximumNArgs(2),
+      .run = [&tvx, flags](Command&, const std::vector<std::string>& args) -> base::Status {
+        bool files = !flags->paths.empty();
+        if (args.empty() && files) return doOnlyFilesCrudCmd(tvx, flags->paths, FilesAction::kDelete);
+        if (args.empty() || files) {
+          return base::Fail(
+              clierr::NewInputValidationError("Either specify a single object or one or more files. "));
+        }
+        if (args.size() == 1) return base::Fail(clierr::NewInputValidationError("No ID specified."));
+        return doDeleteCmd(tvx, args[0], args[1], flags->force);
+      }});
+  cmd->Flags().StringArrayVar(&flags->paths, "file", "f", {}, std::string(kFileFlagHelp));
+  cmd->Flags().BoolVar(&flags->force, "force", "", false, "Whether to apply a force delete");
+  return cmd;
+}
+
+}  // namespace tvx::cmd
