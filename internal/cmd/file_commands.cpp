@@ -110,39 +110,46 @@ base::Status doDeleteCmd(Tvxctl& tvx, std::string_view kind_text, std::string_vi
   return Print(tvx, base::Sprintf("%s %s has been successfully deleted", *kind, id));
 }
 
-std::unique_ptr<Command> NewApplyCmd(Tvxctl& tvx) {
+namespace {
+
+// A command that runs the file-driven procedure over its -f paths.
+std::unique_ptr<Command> FilesCommand(Tvxctl& tvx, CommandSpec spec, FilesAction action) {
   auto paths = std::make_shared<std::vector<std::string>>();
-  auto cmd = std::make_unique<Command>(CommandSpec{
-      .use = "apply (-f|--file=)filename",
-      .short_help = "Update or create an object",
-      .long_help = "Update or create objects from a file.\n\n"
-                   "--file names a file, or a directory holding the objects' YAML files. Several files are "
-                   "given as repeated -f flags.",
-      .example = "# Apply a resource definition\ntvxctl apply -f ./resource-definition.yaml",
-      .args = base::command::ExactArgs(0),
-      .run = [&tvx, paths](Command&, const std::vector<std::string>&) {
-        return doOnlyFilesCrudCmd(tvx, *paths, FilesAction::kCreateOrUpdate);
-      }});
+  spec.args = base::command::ExactArgs(0);
+  spec.run = [&tvx, paths, action](Command&, const std::vector<std::string>&) {
+    return doOnlyFilesCrudCmd(tvx, *paths, action);
+  };
+  auto cmd = std::make_unique<Command>(std::move(spec));
   cmd->Flags().StringArrayVar(paths.get(), "file", "f", {}, std::string(kFileFlagHelp));
+  return cmd;
+}
+
+}  // namespace
+
+std::unique_ptr<Command> NewApplyCmd(Tvxctl& tvx) {
+  auto cmd =
+      FilesCommand(tvx,
+                   {.use = "apply (-f|--file=)filename",
+                    .short_help = "Update or create an object",
+                    .long_help = "Update or create objects from a file.\n\n"
+                                 "--file names a file, or a directory holding the objects' YAML files. "
+                                 "Several files are given as repeated -f flags.",
+                    .example = "# Apply a resource definition\ntvxctl apply -f ./resource-definition.yaml"},
+                   FilesAction::kCreateOrUpdate);
   (void)cmd->MarkFlagRequired("file");
   return cmd;
 }
 
 std::unique_ptr<Command> NewCreateCmd(Tvxctl& tvx) {
-  auto paths = std::make_shared<std::vector<std::string>>();
-  auto cmd = std::make_unique<Command>(CommandSpec{
-      .use = "create (-f|--file=)filename",
-      .short_help = "Create a new object",
-      .long_help = "Create a new object.\n\n"
-                   "--file names a file, or a directory holding the YAML files of the objects to create. "
-                   "Several files are given as repeated -f flags.",
-      .example = "# Create a resource definition\ntvxctl create -f ./resource-definition.yaml",
-      .args = base::command::ExactArgs(0),
-      .run = [&tvx, paths](Command&, const std::vector<std::string>&) {
-        return doOnlyFilesCrudCmd(tvx, *paths, FilesAction::kCreate);
-      }});
-  cmd->Flags().StringArrayVar(paths.get(), "file", "f", {}, std::string(kFileFlagHelp));
-  return cmd;
+  return FilesCommand(
+      tvx,
+      {.use = "create (-f|--file=)filename",
+       .short_help = "Create a new object",
+       .long_help = "Create a new object.\n\n"
+                    "--file names a file, or a directory holding the YAML files of the objects to "
+                    "create. Several files are given as repeated -f flags.",
+       .example = "# Create a resource definition\ntvxctl create -f ./resource-definition.yaml"},
+      FilesAction::kCreate);
 }
 
 std::unique_ptr<Command> NewDeleteCmd(Tvxctl& tvx) {
