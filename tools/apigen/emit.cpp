@@ -52,6 +52,9 @@ class Types {
           ops_.insert(op.name + suffix);
         }
       }
+      for (const Model& m : a.models) {
+        for (const Field& f : m.fields) ops_.insert(f.member);
+      }
     }
   }
 
@@ -96,6 +99,9 @@ class Types {
       case K::kNamed: {
         const Model* m = Find(t);
         if (m && m->kind == Model::Kind::kAlias && !top) TRY(Value(m->alias, false));
+        // A model named like a method (the union CreateArtefactVersion) or a
+        // member is qualified: inside the class the plain name is the member.
+        if (ops_.count(t.name)) return "::apiclient::client::" + t.name;
         return t.name;
       }
       case K::kList: {
@@ -125,19 +131,8 @@ class Types {
     return "std::optional<" + v + ">";
   }
 
-  // The JSON form's body argument. A model named like an operation (the
-  // union CreateArtefactVersion) is qualified: inside the client classes the
-  // plain name is the method.
+  // The JSON form's body argument.
   base::Result<std::string> BodyArg(const Type& t) const {
-    ASSIGN_OR_RETURN(std::string arg, PlainBodyArg(t));
-    if (t.kind == K::kNamed && ops_.count(t.name)) {
-      size_t at = arg.find(t.name);
-      arg.replace(at, t.name.size(), "::apiclient::client::" + t.name);
-    }
-    return arg;
-  }
-
-  base::Result<std::string> PlainBodyArg(const Type& t) const {
     if (IsContainer(t)) {
       ASSIGN_OR_RETURN(std::string v, Value(t));
       return "const std::optional<" + v + ">& body";
@@ -201,12 +196,14 @@ struct Sig {
   }
 };
 
+// The names of `args`, to pass them on; a raw body is moved.
 std::string ArgNames(const std::vector<std::string>& args) {
   std::string out;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    size_t sp = a.find_last_of(" &*");
-    out += (i ? ", " : "") + a.substr(sp + 1);
+    std::string name = a.substr(a.find_last_of(" &*") + 1);
+    if (a == "base::http::Body body") name = "std::move(body)";
+    out += (i ? ", " : "") + name;
   }
   return out;
 }
@@ -750,9 +747,6 @@ base::Result<std::string> Emitter::OperationCode(const Operation& op) const {
          "), editors);\n}\n\n";
     const Sig& parse = parses[i];
     std::string args = ArgNames(send.args);
-    if (rest.size() > 0 && rest.back() == "base::http::Body body") {
-      args = ArgNames(std::vector<std::string>(send.args.begin(), send.args.end() - 1)) + ", std::move(body)";
-    }
     s += parse.Decl("ClientWithResponses::", false) + " {\n";
     s += "  return Parsed(client_->" + send.name + "(" + args + ", editors), &Parse" + op.name +
          "Response);\n}\n\n";
