@@ -113,6 +113,13 @@ TEST(Requests, QueryIsSortedAndTyped) {
          return c.GetSetWithResponse(ctx, "o", "a", "s", &p).has_value();
        },
        "GET", "/orgs/o/apps/a/sets/s"},
+      {"set against another set",
+       [](auto& c, auto& ctx) {
+         GetSetParams p;
+         p.Diff = "s2";
+         return c.GetSetWithResponse(ctx, "o", "a", "s", &p).has_value();
+       },
+       "GET", "/orgs/o/apps/a/sets/s?diff=s2"},
       {"false is sent",
        [](auto& c, auto& ctx) {
          ListTarvexPublicKeysParams p;
@@ -302,6 +309,25 @@ TEST(Requests, NullVersusLeftOut) {
   CreateDriverRequestRequest driver;
   ConvertScoreToSetBody score;
   score.PropertyOverrides = std::optional<std::map<std::string, AnyValue>>{};
+  UserProfileExtendedRequest me;
+  me.Name = "N";
+  TokenDefinitionRequest token;
+  token.Id = "t";
+  token.Type = "api";
+  OrganizationResponse org;
+  AgentCreateBody agent;
+  agent.Id = "a";
+  agent.PublicKey = "k";
+  NewServiceUserRequest service_user;
+  service_user.Name = "s";
+  service_user.Role = "member";
+  AutomationRuleRequest rule;
+  rule.Type = "update";
+  AutomationRuleRequest rule_flags = rule;
+  rule_flags.Active = false;
+  rule_flags.ImagesFilter = std::vector<std::string>{};
+  ValueSetActionPayloadRequest commented;
+  commented.Comment = "";
   WorkloadProfileRequest profile;
   profile.Id = "p";
   ApplicationCreationRequest app;
@@ -336,6 +362,22 @@ TEST(Requests, NullVersusLeftOut) {
        R"({"id":"p","spec_definition":{},"workload_profile_chart":{"id":"","version":""}})"},
       {"skip flag present but false", Json(app), R"({"id":"","name":"","skip_environment_creation":false})"},
       {"run body without inputs", Json(PipelineRunCreateBody{}), R"({"inputs":null})"},
+      {"current user, only a name", Json(me), R"({"name":"N"})"},
+      {"token without description or expiry", Json(token), R"({"id":"t","type":"api"})"},
+      {"organization without times", Json(org),
+       R"({"created_at":null,"created_by":"","id":"","logo":{},"name":"","scaffolding_url":null,"trial_expires_at":null})"},
+      {"agent without a description", Json(agent), R"({"id":"a","public_key":"k"})"},
+      {"agent patch keeps an empty description", Json(AgentPatchBody{}), R"({"description":""})"},
+      {"role change keeps an empty role", Json(RoleRequest{}), R"({"role":""})"},
+      {"group always names its three keys", Json(GroupRequest{}), R"({"group_id":"","idp_id":"","role":""})"},
+      {"service user without an e-mail address", Json(service_user), R"({"name":"s","role":"member"})"},
+      {"rule with only a type", Json(rule), R"({"type":"update"})"},
+      {"rule with false and an empty filter", Json(rule_flags),
+       R"({"active":false,"images_filter":[],"type":"update"})"},
+      {"value-set action without a comment", Json(ValueSetActionPayloadRequest{}), "{}"},
+      {"value-set action with an empty comment", Json(commented), R"({"comment":""})"},
+      {"environment update without a name", Json(EnvironmentBaseUpdateRequest{}), "{}"},
+      {"image build with nothing set", Json(ImageBuildRequest{}), "{}"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.name;
 }
