@@ -236,7 +236,11 @@ class Emitter {
 
   base::Result<std::string> Forward() const;
   base::Result<std::string> AreaHeader(const Area& a) const;
-  base::Result<std::string> AreaSource(const Area& a) const;
+  base::Result<std::string> AreaSource(const Area& a, bool operations) const;
+  template <class T>
+  base::Result<std::string> Nothing(const T&) const {
+    return std::string();
+  }
   base::Result<std::string> ClientHeader() const;
   base::Result<std::pair<std::string, std::string>> Unimplemented() const;
 
@@ -754,14 +758,18 @@ base::Result<std::string> Emitter::OperationCode(const Operation& op) const {
   return s;
 }
 
-base::Result<std::string> Emitter::AreaSource(const Area& a) const {
+// The codecs of an area's models and its operations go to two sources, so
+// that the largest areas still compile in parallel.
+base::Result<std::string> Emitter::AreaSource(const Area& a, bool operations) const {
   std::string s = Banner(Source(a));
   s += "#include \"apiclient/client/" + a.name + ".hpp\"\n\n";
-  s += "#include \"apiclient/client/client.hpp\"\n#include \"apiclient/client/runtime.hpp\"\n\n";
+  if (operations) s += "#include \"apiclient/client/client.hpp\"\n";
+  s += "#include \"apiclient/client/runtime.hpp\"\n\n";
   s += "namespace apiclient::client {\n\n";
-  s += "using namespace rt;  // NOLINT: the runtime that every operation below calls\n\n";
+  s += "using namespace rt;  // NOLINT: the runtime that every definition below calls\n\n";
   ASSIGN_OR_RETURN(std::string parts,
-                   AreaParts(a, &Emitter::RecordCodec, &Emitter::UnionCode, &Emitter::OperationCode));
+                   operations ? AreaParts(a, &Emitter::Nothing, &Emitter::Nothing, &Emitter::OperationCode)
+                              : AreaParts(a, &Emitter::RecordCodec, &Emitter::UnionCode, &Emitter::Nothing));
   return s + parts;
 }
 
@@ -910,7 +918,8 @@ base::Result<std::map<std::string, std::string>> Emitter::Run() {
       if (a.name == reserved) return base::Fail(base::NewError("the area name " + a.name + " is taken"));
     }
     ASSIGN_OR_RETURN(out[a.name + ".hpp"], AreaHeader(a));
-    ASSIGN_OR_RETURN(out[a.name + ".cpp"], AreaSource(a));
+    ASSIGN_OR_RETURN(out[a.name + "_models.cpp"], AreaSource(a, false));
+    ASSIGN_OR_RETURN(out[a.name + ".cpp"], AreaSource(a, true));
   }
   return out;
 }

@@ -6,23 +6,6 @@
 
 namespace apiclient::client {
 
-using namespace rt;  // NOLINT: the runtime that every operation below calls
-
-void WriteJson(base::json::Writer& w, const Problem& v) {
-  w.BeginObject();
-  w.FieldOmitEmpty("details", v.Details);
-  w.Field("error", v.Error);
-  w.EndObject();
-}
-
-void ReadJson(base::json::Decoder& d, const base::json::Value& x, Problem& out) {
-  static constexpr std::string_view kKeys[] = {"details", "error"};
-  d.ReadObject(x, Problem::kJsonTypeName, kKeys, [&](size_t field, const base::json::Value& v) {
-    switch (field) {
-      case 0: d.Read(v, out.Details); break;
-      case 1: d.Read(v, out.Error); break;
-    }
-  });
-}
+using namespace rt;  // NOLINT: the runtime that every definition below calls
 
 }  // namespace apiclient::client
