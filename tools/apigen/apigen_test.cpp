@@ -62,6 +62,14 @@ TEST(Apigen, FixtureMatchesGoldenOutput) {
   EXPECT_EQ(made, on_disk);
 }
 
+// What loading and emitting one file "a.yaml" fails with ("" when they do not).
+std::string Failure(const std::string& yaml) {
+  base::Result<Description> d = LoadDescription({{"a.yaml", yaml}});
+  if (!d) return d.error().Message();
+  base::Result<std::map<std::string, std::string>> out = Emit(*d);
+  return out ? std::string() : out.error().Message();
+}
+
 TEST(Apigen, RefusesFaultyDescriptions) {
   struct Case {
     std::string name;
@@ -104,14 +112,7 @@ TEST(Apigen, RefusesFaultyDescriptions) {
        "a time is written only as a field or a parameter"},
   };
   for (const Case& c : cases) {
-    base::Result<Description> d = LoadDescription({{"a.yaml", c.yaml}});
-    base::Status s = d ? base::Status() : base::Status(base::Fail(d.error()));
-    if (d) {
-      base::Result<std::map<std::string, std::string>> out = Emit(*d);
-      if (!out) s = base::Fail(out.error());
-    }
-    ASSERT_FALSE(s) << c.name;
-    EXPECT_NE(s.error().Message().find(c.error), std::string::npos) << c.name << ": " << s.error().Message();
+    EXPECT_NE(Failure(c.yaml).find(c.error), std::string::npos) << c.name << ": " << Failure(c.yaml);
   }
 }
 
