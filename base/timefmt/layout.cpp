@@ -69,7 +69,9 @@ constexpr std::array<std::string_view, 7> kLongDays = {"Sunday",   "Monday", "Tu
                                                        "Thursday", "Friday", "Saturday"};
 constexpr std::array<std::string_view, 7> kShortDays = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
-bool IsDigitAt(std::string_view s, size_t i) { return i < s.size() && s[i] >= '0' && s[i] <= '9'; }
+using detail::GetNum;
+using detail::IsDigitAt;
+
 bool StartsLower(std::string_view s) { return !s.empty() && s[0] >= 'a' && s[0] <= 'z'; }
 
 Chunk Cut(std::string_view layout, size_t at, size_t len, Elem elem) {
@@ -245,20 +247,6 @@ int WeekDay(const Time& t) {
 }
 
 // ---- reading ----
-
-// Up to two digits (exactly two when `fixed`).
-bool GetNum(std::string_view& s, bool fixed, int& out) {
-  if (!IsDigitAt(s, 0)) return false;
-  if (!IsDigitAt(s, 1)) {
-    if (fixed) return false;
-    out = s[0] - '0';
-    s.remove_prefix(1);
-    return true;
-  }
-  out = (s[0] - '0') * 10 + (s[1] - '0');
-  s.remove_prefix(2);
-  return true;
-}
 
 bool GetNum3(std::string_view& s, bool fixed, int& out) {
   int v = 0;
