@@ -11,6 +11,7 @@
 #include "base/format/format.hpp"
 #include "templatefuncs/ext/encodings.hpp"
 #include "templatefuncs/ext/regex.hpp"
+#include "templatefuncs/ext/semver.hpp"
 #include "tools/oracles/golden.hpp"
 
 namespace templatefuncs::ext {
@@ -53,6 +54,19 @@ const std::map<std::string, Call>& Calls() {
       {"b32dec", [](const Args& a) -> base::Result<std::string> { return B32Dec(a[0]); }},
       {"regexMatch", [](const Args& a) { return Show(RegexMatch(a[0], a[1])); }},
       {"mustRegexMatch", [](const Args& a) { return Show(MustRegexMatch(a[0], a[1])); }},
+      {"semver.fields",
+       [](const Args& a) -> base::Result<std::string> {
+         ASSIGN_OR_RETURN(Version v, ParseVersion(a[0]));
+         return base::Sprintf("%d|%d|%d|%s|%s|%s|%s", v.major, v.minor, v.patch, v.prerelease, v.metadata,
+                              v.original, v.String());
+       }},
+      {"semver.compare",
+       [](const Args& a) -> base::Result<std::string> {
+         ASSIGN_OR_RETURN(Version v, ParseVersion(a[0]));
+         ASSIGN_OR_RETURN(Version o, ParseVersion(a[1]));
+         return std::to_string(v.Compare(o));
+       }},
+      {"semverCompare", [](const Args& a) { return Show(SemverCompare(a[0], a[1])); }},
       {"regexQuoteMeta", [](const Args& a) -> base::Result<std::string> { return RegexQuoteMeta(a[0]); }},
   };
   return *calls;
