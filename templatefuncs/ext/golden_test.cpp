@@ -9,8 +9,12 @@
 #include <vector>
 
 #include "base/format/format.hpp"
+#include "templatefuncs/ext/certs.hpp"
 #include "templatefuncs/ext/encodings.hpp"
+#include "templatefuncs/ext/keys.hpp"
+#include "templatefuncs/ext/passwords.hpp"
 #include "templatefuncs/ext/regex.hpp"
+#include "templatefuncs/ext/secrets.hpp"
 #include "templatefuncs/ext/semver.hpp"
 #include "templatefuncs/ext/urls.hpp"
 #include "tools/oracles/golden.hpp"
@@ -80,6 +84,18 @@ const std::map<std::string, Call>& Calls() {
          return UrlJoin({{"scheme", a[0]}, {"host", a[1]}, {"path", a[2]}, {"query", a[3]}, {"opaque", a[4]},
                          {"fragment", a[5]}, {"userinfo", a[6]}});
        }},
+      {"htpasswd", [](const Args& a) -> base::Result<std::string> { return Htpasswd(a[0], a[1]); }},
+      {"genPrivateKey", [](const Args& a) -> base::Result<std::string> { return GenPrivateKey(a[0]); }},
+      {"derivePassword",
+       [](const Args& a) -> base::Result<std::string> {
+         return DerivePassword(static_cast<uint32_t>(Int(a[0])), a[1], a[2], a[3], a[4]);
+       }},
+      {"decryptAES", [](const Args& a) { return DecryptAES(a[0], a[1]); }},
+      {"buildCustomCert",
+       [](const Args& a) -> base::Result<std::string> {
+         ASSIGN_OR_RETURN(Certificate c, BuildCustomCert(a[0], a[1]));
+         return c.cert + " " + c.key;
+       }},
       {"regexQuoteMeta", [](const Args& a) -> base::Result<std::string> { return RegexQuoteMeta(a[0]); }},
   };
   return *calls;
@@ -137,7 +153,7 @@ TEST(Golden, MatchesReferenceLibrary) {
     }
     ++checked;
   }
-  EXPECT_GT(checked, 80);
+  EXPECT_EQ(checked + 1, static_cast<int>(lines.size()));
 }
 
 }  // namespace
