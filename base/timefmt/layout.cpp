@@ -175,22 +175,7 @@ Chunk NextChunk(std::string_view layout) {
   return c;
 }
 
-// `x` in decimal, zero-padded to `width` digits after the sign.
-void AppendInt(std::string& out, int64_t x, int width) {
-  uint64_t u = static_cast<uint64_t>(x);
-  if (x < 0) {
-    out += '-';
-    u = 0 - u;
-  }
-  char buf[24];
-  int len = 0;
-  do {
-    buf[len++] = static_cast<char>('0' + u % 10);
-    u /= 10;
-  } while (u != 0);
-  for (int i = len; i < width; ++i) out += '0';
-  while (len > 0) out += buf[--len];
-}
+using detail::AppendInt;
 
 void AppendFraction(std::string& out, int nanos, const Chunk& c) {
   const bool trim = c.elem == Elem::kFrac9;

@@ -10,18 +10,7 @@ namespace {
 
 constexpr std::string_view kLayout = "2006-01-02T15:04:05Z07:00";
 
-void AppendInt(std::string& out, int64_t v, int width) {
-  uint64_t u = static_cast<uint64_t>(v);
-  if (v < 0) {
-    out += '-';
-    u = 0 - u;
-  }
-  char buf[24];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, u);
-  (void)ec;
-  for (int n = static_cast<int>(end - buf); n < width; ++n) out += '0';
-  out.append(buf, end);
-}
+using detail::AppendInt;
 
 void AppendDateTime(std::string& out, const Civil& c, char separator) {
   AppendInt(out, c.year, 4);

@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
-#include "base/timefmt/rfc3339.hpp"
+#include "base/timefmt/scoped_tz.hpp"
 
 namespace templatefuncs::ext {
 namespace {
@@ -14,23 +13,7 @@ using std::chrono::hours;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-class ScopedTz {
- public:
-  explicit ScopedTz(const char* value) {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    setenv("TZ", value, 1);
-  }
-  ~ScopedTz() {
-    if (old_) {
-      setenv("TZ", old_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-  }
-
- private:
-  std::optional<std::string> old_;
-};
+using base::timefmt::ScopedTz;
 
 // 2024-05-01T11:02:03Z
 constexpr int64_t kMay1 = 1714561323;
