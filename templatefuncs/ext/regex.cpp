@@ -4,6 +4,8 @@
 
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 #include <optional>
 
 #include "base/format/format.hpp"
@@ -119,16 +121,30 @@ bool CanBackquote(std::string_view s) {
   return true;
 }
 
-std::unique_ptr<RE2> Compile(std::string_view pattern) {
+std::shared_ptr<const RE2> Compile(std::string_view pattern) {
+  // Templates call these functions in loops with the same few patterns: the
+  // compiled ones are kept, up to a bound, and the set starts afresh when
+  // it is full.
+  constexpr size_t kCacheSize = 256;
+  static std::mutex mu;
+  static auto* cache = new std::unordered_map<std::string, std::shared_ptr<const RE2>>();
+  {
+    std::lock_guard lock(mu);
+    if (auto it = cache->find(std::string(pattern)); it != cache->end()) return it->second;
+  }
   RE2::Options options;
   options.set_log_errors(false);
   // Patterns come from templates: a bounded program, whatever they ask for.
   options.set_max_mem(8 << 20);
-  return std::make_unique<RE2>(StringPiece(pattern.data(), pattern.size()), options);
+  auto re = std::make_shared<const RE2>(StringPiece(pattern.data(), pattern.size()), options);
+  std::lock_guard lock(mu);
+  if (cache->size() >= kCacheSize) cache->clear();
+  cache->emplace(std::string(pattern), re);
+  return re;
 }
 
-base::Result<std::unique_ptr<RE2>> CompileFor(std::string_view pattern, RegexForm form) {
-  std::unique_ptr<RE2> re = Compile(pattern);
+base::Result<std::shared_ptr<const RE2>> CompileFor(std::string_view pattern, RegexForm form) {
+  std::shared_ptr<const RE2> re = Compile(pattern);
   std::string err;
   if (!re->ok()) {
     err = SyntaxError(*re, pattern);
@@ -255,7 +271,7 @@ void Expand(std::string& out, std::string_view tmpl, const RE2& re, std::string_
 
 base::Result<std::string> Replace(std::string_view pattern, std::string_view text, std::string_view replacement,
                                   RegexForm form, bool literal) {
-  ASSIGN_OR_RETURN(std::unique_ptr<RE2> re, CompileFor(pattern, form));
+  ASSIGN_OR_RETURN(std::shared_ptr<const RE2> re, CompileFor(pattern, form));
   const int ngroups = literal ? 1 : re->NumberOfCapturingGroups() + 1;
   std::string out;
   size_t last_end = 0;
@@ -291,12 +307,12 @@ base::Result<std::string> Replace(std::string_view pattern, std::string_view tex
 bool RegexMatch(std::string_view pattern, std::string_view text) { return MustRegexMatch(pattern, text).value_or(false); }
 
 base::Result<bool> MustRegexMatch(std::string_view pattern, std::string_view text) {
-  ASSIGN_OR_RETURN(std::unique_ptr<RE2> re, CompileFor(pattern, RegexForm::kMust));
+  ASSIGN_OR_RETURN(std::shared_ptr<const RE2> re, CompileFor(pattern, RegexForm::kMust));
   return MatchAt(*re, text, 0, 0).has_value();
 }
 
 base::Result<std::string> RegexFind(std::string_view pattern, std::string_view text, RegexForm form) {
-  ASSIGN_OR_RETURN(std::unique_ptr<RE2> re, CompileFor(pattern, form));
+  ASSIGN_OR_RETURN(std::shared_ptr<const RE2> re, CompileFor(pattern, form));
   std::optional<Match> m = MatchAt(*re, text, 0, 1);
   if (!m) return std::string();
   return std::string(text.substr(m->begin(), m->end() - m->begin()));
@@ -304,7 +320,7 @@ base::Result<std::string> RegexFind(std::string_view pattern, std::string_view t
 
 base::Result<std::vector<std::string>> RegexFindAll(std::string_view pattern, std::string_view text, int64_t n,
                                                     RegexForm form) {
-  ASSIGN_OR_RETURN(std::unique_ptr<RE2> re, CompileFor(pattern, form));
+  ASSIGN_OR_RETURN(std::shared_ptr<const RE2> re, CompileFor(pattern, form));
   std::vector<std::string> out;
   for (const Match& m : AllMatches(*re, text, n, 1)) out.emplace_back(text.substr(m.begin(), m.end() - m.begin()));
   return out;
@@ -322,7 +338,7 @@ base::Result<std::string> RegexReplaceAllLiteral(std::string_view pattern, std::
 
 base::Result<std::vector<std::string>> RegexSplit(std::string_view pattern, std::string_view text, int64_t n,
                                                   RegexForm form) {
-  ASSIGN_OR_RETURN(std::unique_ptr<RE2> re, CompileFor(pattern, form));
+  ASSIGN_OR_RETURN(std::shared_ptr<const RE2> re, CompileFor(pattern, form));
   std::vector<std::string> out;
   if (n == 0) return out;
   if (!pattern.empty() && text.empty()) return std::vector<std::string>{""};
