@@ -60,9 +60,9 @@ struct Chunk {
   char separator = '.';
 };
 
-constexpr std::array<std::string_view, 12> kLongMonths = {"January", "February", "March",     "April",
-                                                          "May",     "June",     "July",      "August",
-                                                          "September", "October", "November", "December"};
+constexpr std::array<std::string_view, 12> kLongMonths = {"January",   "February", "March",    "April",
+                                                          "May",       "June",     "July",     "August",
+                                                          "September", "October",  "November", "December"};
 constexpr std::array<std::string_view, 12> kShortMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 constexpr std::array<std::string_view, 7> kLongDays = {"Sunday",   "Monday", "Tuesday", "Wednesday",
@@ -454,16 +454,18 @@ std::string FormatLayout(const ZonedTime& zt, std::string_view layout) {
   return out;
 }
 
-std::string FormatDefault(const ZonedTime& t) { return FormatLayout(t, "2006-01-02 15:04:05.999999999 -0700 MST"); }
+std::string FormatDefault(const ZonedTime& t) {
+  return FormatLayout(t, "2006-01-02 15:04:05.999999999 -0700 MST");
+}
 
 Result<ZonedTime> ParseLayout(std::string_view layout_text, std::string_view text, const Zone& zone) {
   const std::string_view whole_layout = layout_text;
   std::string_view layout = layout_text;
   std::string_view value = text;
   auto cannot = [&](std::string_view value_elem, std::string_view layout_elem) {
-    return Fail(NewError("parsing time " + detail::QuoteTimeText(text) + " as " + detail::QuoteTimeText(whole_layout) +
-                         ": cannot parse " + detail::QuoteTimeText(value_elem) + " as " +
-                         detail::QuoteTimeText(layout_elem)));
+    return Fail(NewError("parsing time " + detail::QuoteTimeText(text) + " as " +
+                         detail::QuoteTimeText(whole_layout) + ": cannot parse " +
+                         detail::QuoteTimeText(value_elem) + " as " + detail::QuoteTimeText(layout_elem)));
   };
   auto message = [&](std::string_view msg) {
     return Fail(NewError("parsing time " + detail::QuoteTimeText(text) + std::string(msg)));
@@ -665,14 +667,16 @@ Result<ZonedTime> ParseLayout(std::string_view layout_text, std::string_view tex
             ok = false;
             break;
           }
-          sign = value.substr(0, 1), hh = value.substr(1, 2), mm = value.substr(4, 2), ss = value.substr(7, 2);
+          sign = value.substr(0, 1), hh = value.substr(1, 2), mm = value.substr(4, 2),
+          ss = value.substr(7, 2);
           value.remove_prefix(9);
         } else if (e == Elem::kNumSecondsTZ || e == Elem::kIsoSecondsTZ) {
           if (value.size() < 7) {
             ok = false;
             break;
           }
-          sign = value.substr(0, 1), hh = value.substr(1, 2), mm = value.substr(3, 2), ss = value.substr(5, 2);
+          sign = value.substr(0, 1), hh = value.substr(1, 2), mm = value.substr(3, 2),
+          ss = value.substr(5, 2);
           value.remove_prefix(7);
         } else {
           if (value.size() < 5) {
@@ -754,7 +758,8 @@ Result<ZonedTime> ParseLayout(std::string_view layout_text, std::string_view tex
     }
     const Time instant = wall.Add(-std::chrono::seconds(zone_offset));
     const ZoneInfo local = zone.Lookup(instant.Unix());
-    if (have_offset && local.offset == zone_offset && (zone_name.empty() || local.abbreviation == zone_name)) {
+    if (have_offset && local.offset == zone_offset &&
+        (zone_name.empty() || local.abbreviation == zone_name)) {
       return ZonedTime(instant, zone);
     }
     return ZonedTime(instant, Zone::Fixed(zone_name, zone_offset));

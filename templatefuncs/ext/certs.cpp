@@ -14,7 +14,9 @@
 namespace templatefuncs::ext {
 namespace {
 
-base::Error Creating(std::string_view why) { return base::NewError("error creating certificate: " + std::string(why)); }
+base::Error Creating(std::string_view why) {
+  return base::NewError("error creating certificate: " + std::string(why));
+}
 
 // An IP address as the bytes the certificate holds: 4 for IPv4 (IPv4-mapped
 // IPv6 included), 16 for IPv6.
@@ -83,12 +85,12 @@ base::Result<Certificate> Create(const CertSubject& subject, bool is_ca, EVP_PKE
   if (subject.days < INT_MIN || subject.days > INT_MAX) return base::Fail(Creating("validity out of range"));
 
   ossl::Cert cert(X509_new());
-  if (!cert || X509_set_version(cert.get(), X509_VERSION_3) != 1) return base::Fail(Creating(ossl::LastError()));
+  if (!cert || X509_set_version(cert.get(), X509_VERSION_3) != 1)
+    return base::Fail(Creating(ossl::LastError()));
 
   // A random serial number below 2^128.
   ASSIGN_OR_RETURN(std::string serial_bytes, ossl::RandomBytes(16));
-  ossl::Bignum serial(
-      BN_bin2bn(reinterpret_cast<const unsigned char*>(serial_bytes.data()), 16, nullptr));
+  ossl::Bignum serial(BN_bin2bn(reinterpret_cast<const unsigned char*>(serial_bytes.data()), 16, nullptr));
   ossl::Integer serial_int(serial ? BN_to_ASN1_INTEGER(serial.get(), nullptr) : nullptr);
   if (!serial_int || X509_set_serialNumber(cert.get(), serial_int.get()) != 1) {
     return base::Fail(Creating(ossl::LastError()));
@@ -118,7 +120,8 @@ base::Result<Certificate> Create(const CertSubject& subject, bool is_ca, EVP_PKE
                    is_ca ? "critical,digitalSignature,keyEncipherment,keyCertSign"
                          : "critical,digitalSignature,keyEncipherment"));
   TRY(AddExtension(cert.get(), &ctx, NID_ext_key_usage, "serverAuth,clientAuth"));
-  TRY(AddExtension(cert.get(), &ctx, NID_basic_constraints, is_ca ? "critical,CA:TRUE" : "critical,CA:FALSE"));
+  TRY(AddExtension(cert.get(), &ctx, NID_basic_constraints,
+                   is_ca ? "critical,CA:TRUE" : "critical,CA:FALSE"));
   // An authority names its key, so that the certificates it signs can point
   // to it.
   if (is_ca) TRY(AddExtension(cert.get(), &ctx, NID_subject_key_identifier, "hash"));
@@ -171,7 +174,8 @@ base::Result<Certificate> Signed(const CertSubject& subject, const Certificate& 
         base::NewError("error parsing certificate: decodedSignerCert.Bytes: " + issuer.error().Message()));
   }
   base::Result<ossl::Key> issuer_key = ParsePrivateKeyPem(ca.key);
-  if (!issuer_key) return base::Fail(base::NewError("error parsing private key: " + issuer_key.error().Message()));
+  if (!issuer_key)
+    return base::Fail(base::NewError("error parsing private key: " + issuer_key.error().Message()));
   return Create(subject, false, key, issuer->get(), issuer_key->get());
 }
 
@@ -223,7 +227,8 @@ base::Result<Certificate> BuildCustomCert(std::string_view cert_b64, std::string
   std::optional<PemBlock> block = DecodePem(*cert);
   if (!block) return base::Fail(base::NewError("unable to decode certificate"));
   if (base::Result<ossl::Cert> parsed = ParseCertDer(block->bytes); !parsed) {
-    return base::Fail(base::NewError("error parsing certificate: decodedCert.Bytes: " + parsed.error().Message()));
+    return base::Fail(
+        base::NewError("error parsing certificate: decodedCert.Bytes: " + parsed.error().Message()));
   }
   if (base::Result<ossl::Key> parsed = ParsePrivateKeyPem(*key); !parsed) {
     return base::Fail(base::NewError("error parsing private key: " + parsed.error().Message()));

@@ -3,9 +3,8 @@
 #include <crypt.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -122,11 +121,12 @@ TEST(Certs, AuthorityAndSignedCertificateVerify) {
   ASSERT_TRUE(ca.has_value()) << ca.error().Message();
   const std::string ca_file = dir.Write("ca.pem", ca->cert);
   const std::string ca_text = Openssl("x509 -noout -text -in " + ca_file);
-  for (const char* want : {"Version: 3 (0x2)", "Subject: CN = tarvex-ca", "Issuer: CN = tarvex-ca",
-                           "Public-Key: (2048 bit)", "X509v3 Basic Constraints: critical\n                CA:TRUE",
-                           "Digital Signature, Key Encipherment, Certificate Sign",
-                           "TLS Web Server Authentication, TLS Web Client Authentication",
-                           "X509v3 Subject Key Identifier", "sha256WithRSAEncryption", "exit=0"}) {
+  for (const char* want :
+       {"Version: 3 (0x2)", "Subject: CN = tarvex-ca", "Issuer: CN = tarvex-ca", "Public-Key: (2048 bit)",
+        "X509v3 Basic Constraints: critical\n                CA:TRUE",
+        "Digital Signature, Key Encipherment, Certificate Sign",
+        "TLS Web Server Authentication, TLS Web Client Authentication", "X509v3 Subject Key Identifier",
+        "sha256WithRSAEncryption", "exit=0"}) {
     EXPECT_THAT(ca_text, HasSubstr(want));
   }
   EXPECT_THAT(ca->key, StartsWith("-----BEGIN RSA PRIVATE KEY-----"));
@@ -136,10 +136,10 @@ TEST(Certs, AuthorityAndSignedCertificateVerify) {
   ASSERT_TRUE(cert.has_value()) << cert.error().Message();
   const std::string cert_file = dir.Write("cert.pem", cert->cert);
   const std::string text = Openssl("x509 -noout -text -in " + cert_file);
-  for (const char* want : {"Issuer: CN = tarvex-ca", "Subject: CN = svc.example.com",
-                           "DNS:svc.example.com, DNS:svc, IP Address:10.0.0.1, IP Address:0:0:0:0:0:0:0:1",
-                           "CA:FALSE", "Digital Signature, Key Encipherment\n", "X509v3 Authority Key Identifier",
-                           "exit=0"}) {
+  for (const char* want :
+       {"Issuer: CN = tarvex-ca", "Subject: CN = svc.example.com",
+        "DNS:svc.example.com, DNS:svc, IP Address:10.0.0.1, IP Address:0:0:0:0:0:0:0:1", "CA:FALSE",
+        "Digital Signature, Key Encipherment\n", "X509v3 Authority Key Identifier", "exit=0"}) {
     EXPECT_THAT(text, HasSubstr(want));
   }
   EXPECT_THAT(Openssl("verify -CAfile " + ca_file + " " + cert_file), HasSubstr(": OK\nexit=0"));
@@ -172,14 +172,18 @@ TEST(Certs, WithGivenKeys) {
     base::Result<Certificate> ca = GenCAWithKey("given-ca", 10, key);
     ASSERT_TRUE(ca.has_value()) << ca.error().Message();
     EXPECT_EQ(ca->key, key);
-    base::Result<Certificate> self = GenSelfSignedCertWithKey({"self", {"192.168.1.2"}, {"self.test"}, 3}, key);
+    base::Result<Certificate> self =
+        GenSelfSignedCertWithKey({"self", {"192.168.1.2"}, {"self.test"}, 3}, key);
     ASSERT_TRUE(self.has_value()) << self.error().Message();
     const std::string self_file = dir.Write("self.pem", self->cert);
-    EXPECT_THAT(Openssl("x509 -noout -text -in " + self_file), HasSubstr("DNS:self.test, IP Address:192.168.1.2"));
+    EXPECT_THAT(Openssl("x509 -noout -text -in " + self_file),
+                HasSubstr("DNS:self.test, IP Address:192.168.1.2"));
     EXPECT_THAT(Openssl("verify -CAfile " + self_file + " " + self_file), HasSubstr("exit="));
-    base::Result<Certificate> signed_cert = GenSignedCertWithKey({"leaf", {}, {"leaf.test"}, 3}, *ca, GenPrivateKey("ecdsa"));
+    base::Result<Certificate> signed_cert =
+        GenSignedCertWithKey({"leaf", {}, {"leaf.test"}, 3}, *ca, GenPrivateKey("ecdsa"));
     ASSERT_TRUE(signed_cert.has_value()) << signed_cert.error().Message();
-    EXPECT_THAT(Openssl("verify -CAfile " + dir.Write("ca.pem", ca->cert) + " " + dir.Write("leaf.pem", signed_cert->cert)),
+    EXPECT_THAT(Openssl("verify -CAfile " + dir.Write("ca.pem", ca->cert) + " " +
+                        dir.Write("leaf.pem", signed_cert->cert)),
                 HasSubstr(": OK\nexit=0"));
   }
   base::Result<Certificate> self = GenSelfSignedCert({"plain", {}, {}, 1});
@@ -271,7 +275,8 @@ TEST(Passwords, DerivePasswordPublishedVectors) {
       {1, "long", "\xe2\x9b\x84", "NopaDajh8=Fene"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(DerivePassword(c.counter, c.kind, "banana colored duckling", c.user, "masterpasswordapp.com"), c.want)
+    EXPECT_EQ(DerivePassword(c.counter, c.kind, "banana colored duckling", c.user, "masterpasswordapp.com"),
+              c.want)
         << c.kind << " " << c.counter;
   }
   EXPECT_EQ(DerivePassword(1, "phrase", "pw", "u", "s"), "cannot find password template phrase");
@@ -321,7 +326,8 @@ TEST(Secrets, RandomValues) {
   std::set<std::string> seen;
   for (int i = 0; i < 50; ++i) {
     const std::string id = Uuidv4().value();
-    EXPECT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
+    EXPECT_TRUE(std::regex_match(
+        id, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
         << id;
     seen.insert(id);
   }

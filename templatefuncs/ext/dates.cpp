@@ -86,7 +86,8 @@ TimeValue TimeValue::Add(Duration d) const {
   TimeValue t{time.Add(d), monotonic};
   if (monotonic) {
     int64_t m;
-    t.monotonic = __builtin_add_overflow(*monotonic, d.count(), &m) ? std::nullopt : std::optional<int64_t>(m);
+    t.monotonic =
+        __builtin_add_overflow(*monotonic, d.count(), &m) ? std::nullopt : std::optional<int64_t>(m);
   }
   return t;
 }
@@ -115,7 +116,9 @@ std::string DateInZone(std::string_view layout, const TimeValue& t, std::string_
 
 std::string Date(std::string_view layout, const TimeValue& t) { return DateInZone(layout, t, "Local"); }
 
-std::string HtmlDateInZone(const TimeValue& t, std::string_view zone) { return DateInZone("2006-01-02", t, zone); }
+std::string HtmlDateInZone(const TimeValue& t, std::string_view zone) {
+  return DateInZone("2006-01-02", t, zone);
+}
 
 std::string HtmlDate(const TimeValue& t) { return HtmlDateInZone(t, "Local"); }
 

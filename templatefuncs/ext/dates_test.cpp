@@ -109,9 +109,9 @@ TEST(Dates, Durations) {
   EXPECT_EQ(DurationOfSeconds(90), "1m30s");
   EXPECT_EQ(DurationOfSeconds(0), "0s");
   EXPECT_EQ(DurationOfSeconds(-3600), "-1h0m0s");
-  for (const auto& [text, want] : {std::pair{"90", "1m30s"}, std::pair{"+90", "1m30s"}, std::pair{"-90", "-1m30s"},
-                                   std::pair{"9x", "0s"}, std::pair{"", "0s"}, std::pair{"+-9", "0s"},
-                                   std::pair{"1.5", "0s"}, std::pair{" 9", "0s"}}) {
+  for (const auto& [text, want] : {std::pair{"90", "1m30s"}, std::pair{"+90", "1m30s"},
+                                   std::pair{"-90", "-1m30s"}, std::pair{"9x", "0s"}, std::pair{"", "0s"},
+                                   std::pair{"+-9", "0s"}, std::pair{"1.5", "0s"}, std::pair{" 9", "0s"}}) {
     EXPECT_EQ(DurationOfText(text), want) << text;
   }
 

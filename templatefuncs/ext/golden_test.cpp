@@ -1,6 +1,8 @@
 // Compares the functions with the outputs of the reference library, recorded
 // by tools/oracles/tfuncs2 in golden.txt (its header explains the line
 // forms).
+#include "tools/oracles/golden.hpp"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -17,7 +19,6 @@
 #include "templatefuncs/ext/secrets.hpp"
 #include "templatefuncs/ext/semver.hpp"
 #include "templatefuncs/ext/urls.hpp"
-#include "tools/oracles/golden.hpp"
 
 namespace templatefuncs::ext {
 namespace {
@@ -46,7 +47,9 @@ base::Result<std::string> Show(base::Result<bool> r) {
 
 int64_t Int(const std::string& arg) { return std::stoll(arg.substr(2)); }
 
-RegexForm FormOf(const std::string& name) { return name.starts_with("must") ? RegexForm::kMust : RegexForm::kPlain; }
+RegexForm FormOf(const std::string& name) {
+  return name.starts_with("must") ? RegexForm::kMust : RegexForm::kPlain;
+}
 
 const std::map<std::string, Call>& Calls() {
   static const auto* calls = new std::map<std::string, Call>{
@@ -81,8 +84,13 @@ const std::map<std::string, Call>& Calls() {
        }},
       {"urlJoin",
        [](const Args& a) {
-         return UrlJoin({{"scheme", a[0]}, {"host", a[1]}, {"path", a[2]}, {"query", a[3]}, {"opaque", a[4]},
-                         {"fragment", a[5]}, {"userinfo", a[6]}});
+         return UrlJoin({{"scheme", a[0]},
+                         {"host", a[1]},
+                         {"path", a[2]},
+                         {"query", a[3]},
+                         {"opaque", a[4]},
+                         {"fragment", a[5]},
+                         {"userinfo", a[6]}});
        }},
       {"htpasswd", [](const Args& a) -> base::Result<std::string> { return Htpasswd(a[0], a[1]); }},
       {"genPrivateKey", [](const Args& a) -> base::Result<std::string> { return GenPrivateKey(a[0]); }},
@@ -106,9 +114,12 @@ Call RegexCall(const std::string& name) {
   std::string base = name;
   if (form == RegexForm::kMust) base = "r" + name.substr(5);
   if (base == "regexFind") return [form](const Args& a) { return RegexFind(a[0], a[1], form); };
-  if (base == "regexFindAll") return [form](const Args& a) { return Show(RegexFindAll(a[0], a[1], Int(a[2]), form)); };
-  if (base == "regexSplit") return [form](const Args& a) { return Show(RegexSplit(a[0], a[1], Int(a[2]), form)); };
-  if (base == "regexReplaceAll") return [form](const Args& a) { return RegexReplaceAll(a[0], a[1], a[2], form); };
+  if (base == "regexFindAll")
+    return [form](const Args& a) { return Show(RegexFindAll(a[0], a[1], Int(a[2]), form)); };
+  if (base == "regexSplit")
+    return [form](const Args& a) { return Show(RegexSplit(a[0], a[1], Int(a[2]), form)); };
+  if (base == "regexReplaceAll")
+    return [form](const Args& a) { return RegexReplaceAll(a[0], a[1], a[2], form); };
   if (base == "regexReplaceAllLiteral") {
     return [form](const Args& a) { return RegexReplaceAllLiteral(a[0], a[1], a[2], form); };
   }

@@ -33,7 +33,8 @@ base::Result<ossl::Key> ParseDer(int type, const std::string& der, std::string_v
   const unsigned char* p = reinterpret_cast<const unsigned char*>(der.data());
   EVP_PKEY* key = d2i_PrivateKey(type, nullptr, &p, static_cast<long>(der.size()));
   if (key == nullptr) {
-    return base::Fail(base::NewError("parsing " + std::string(form) + " private key from PEM: " + ossl::LastError()));
+    return base::Fail(
+        base::NewError("parsing " + std::string(form) + " private key from PEM: " + ossl::LastError()));
   }
   return ossl::Key(key);
 }
@@ -69,7 +70,8 @@ base::Result<ossl::Key> GenerateKey(std::string_view type, int bits) {
   } else {
     return base::Fail(base::NewError("Unknown type " + std::string(type)));
   }
-  if (key == nullptr) return base::Fail(base::NewError("failed to generate private key: " + ossl::LastError()));
+  if (key == nullptr)
+    return base::Fail(base::NewError("failed to generate private key: " + ossl::LastError()));
   return ossl::Key(key);
 }
 
@@ -78,8 +80,9 @@ base::Result<std::string> KeyPem(EVP_PKEY* key) {
   const int id = EVP_PKEY_get_base_id(key);
   // RSA, EC and DSA keys in their own forms, the others in PKCS #8.
   const bool own_form = id == EVP_PKEY_RSA || id == EVP_PKEY_EC || id == EVP_PKEY_DSA;
-  const int ok = own_form ? PEM_write_bio_PrivateKey_traditional(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr)
-                          : PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr);
+  const int ok =
+      own_form ? PEM_write_bio_PrivateKey_traditional(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr)
+               : PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr);
   if (ok != 1) return base::Fail(base::NewError("error pem-encoding key: " + ossl::LastError()));
   return ossl::BioText(bio.get());
 }

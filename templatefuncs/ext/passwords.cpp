@@ -21,11 +21,11 @@ constexpr std::string_view kKeyScope = "com.lyndir.masterpassword";
 const std::map<std::string_view, std::vector<std::string_view>>& Templates() {
   static const auto* t = new std::map<std::string_view, std::vector<std::string_view>>{
       {"maximum", {"anoxxxxxxxxxxxxxxxxx", "axxxxxxxxxxxxxxxxxno"}},
-      {"long",
-       {"CvcvnoCvcvCvcv", "CvcvCvcvnoCvcv", "CvcvCvcvCvcvno", "CvccnoCvcvCvcv", "CvccCvcvnoCvcv", "CvccCvcvCvcvno",
-        "CvcvnoCvccCvcv", "CvcvCvccnoCvcv", "CvcvCvccCvcvno", "CvcvnoCvcvCvcc", "CvcvCvcvnoCvcc", "CvcvCvcvCvccno",
-        "CvccnoCvccCvcv", "CvccCvccnoCvcv", "CvccCvccCvcvno", "CvcvnoCvccCvcc", "CvcvCvccnoCvcc", "CvcvCvccCvccno",
-        "CvccnoCvcvCvcc", "CvccCvcvnoCvcc", "CvccCvcvCvccno"}},
+      {"long", {"CvcvnoCvcvCvcv", "CvcvCvcvnoCvcv", "CvcvCvcvCvcvno", "CvccnoCvcvCvcv", "CvccCvcvnoCvcv",
+                "CvccCvcvCvcvno", "CvcvnoCvccCvcv", "CvcvCvccnoCvcv", "CvcvCvccCvcvno", "CvcvnoCvcvCvcc",
+                "CvcvCvcvnoCvcc", "CvcvCvcvCvccno", "CvccnoCvccCvcv", "CvccCvccnoCvcv", "CvccCvccCvcvno",
+                "CvcvnoCvccCvcc", "CvcvCvccnoCvcc", "CvcvCvccCvccno", "CvccnoCvcvCvcc", "CvccCvcvnoCvcc",
+                "CvccCvcvCvccno"}},
       {"medium", {"CvcnoCvc", "CvcCvcno"}},
       {"short", {"Cvcn"}},
       {"basic", {"aaanaaan", "aannaaan", "aaannaaa"}},
@@ -69,13 +69,15 @@ void AppendBigEndian32(std::string& out, uint32_t v) {
 }  // namespace
 
 base::Result<std::string> BcryptHash(std::string_view password) {
-  if (password.size() > kBcryptMaxBytes) return base::Fail(base::NewError("bcrypt: password length exceeds 72 bytes"));
+  if (password.size() > kBcryptMaxBytes)
+    return base::Fail(base::NewError("bcrypt: password length exceeds 72 bytes"));
   if (password.find('\0') != std::string_view::npos) {
     return base::Fail(base::NewError("bcrypt: password contains a NUL byte"));
   }
   ASSIGN_OR_RETURN(std::string random, ossl::RandomBytes(16));
   char salt[CRYPT_GENSALT_OUTPUT_SIZE];
-  if (crypt_gensalt_rn("$2a$", 10, random.data(), static_cast<int>(random.size()), salt, sizeof salt) == nullptr) {
+  if (crypt_gensalt_rn("$2a$", 10, random.data(), static_cast<int>(random.size()), salt, sizeof salt) ==
+      nullptr) {
     return base::Fail(base::NewError("bcrypt: cannot make a salt"));
   }
   auto data = std::make_unique<crypt_data>();
@@ -95,8 +97,8 @@ std::string Htpasswd(std::string_view user, std::string_view password) {
   return std::string(user) + ":" + Bcrypt(password);
 }
 
-std::string DerivePassword(uint32_t counter, std::string_view kind, std::string_view password, std::string_view user,
-                           std::string_view site) {
+std::string DerivePassword(uint32_t counter, std::string_view kind, std::string_view password,
+                           std::string_view user, std::string_view site) {
   const auto it = Templates().find(kind);
   if (it == Templates().end()) return "cannot find password template " + std::string(kind);
 
@@ -117,8 +119,8 @@ std::string DerivePassword(uint32_t counter, std::string_view kind, std::string_
   AppendBigEndian32(message, counter);
   unsigned char seed[EVP_MAX_MD_SIZE];
   unsigned int seed_len = 0;
-  if (HMAC(EVP_sha256(), key, sizeof key, reinterpret_cast<const unsigned char*>(message.data()), message.size(), seed,
-           &seed_len) == nullptr) {
+  if (HMAC(EVP_sha256(), key, sizeof key, reinterpret_cast<const unsigned char*>(message.data()),
+           message.size(), seed, &seed_len) == nullptr) {
     return "failed to derive password: " + ossl::LastError();
   }
   OPENSSL_cleanse(key, sizeof key);

@@ -27,7 +27,7 @@ std::string Htpasswd(std::string_view user, std::string_view password);
 // version 3, for a template kind ("maximum", "long", "medium", "short",
 // "basic", "pin"); "cannot find password template %s" for another kind,
 // "failed to derive password: %s" when the key cannot be made.
-std::string DerivePassword(uint32_t counter, std::string_view kind, std::string_view password, std::string_view user,
-                           std::string_view site);
+std::string DerivePassword(uint32_t counter, std::string_view kind, std::string_view password,
+                           std::string_view user, std::string_view site);
 
 }  // namespace templatefuncs::ext

@@ -5,8 +5,8 @@
 #include <limits>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 #include <optional>
+#include <unordered_map>
 
 #include "base/format/format.hpp"
 
@@ -160,7 +160,8 @@ base::Result<std::shared_ptr<const RE2>> CompileFor(std::string_view pattern, Re
     if (err.empty()) return re;
   }
   if (form == RegexForm::kPlain) {
-    const std::string quoted = CanBackquote(pattern) ? "`" + std::string(pattern) + "`" : base::Quote(pattern);
+    const std::string quoted =
+        CanBackquote(pattern) ? "`" + std::string(pattern) + "`" : base::Quote(pattern);
     err = "regexp: Compile(" + quoted + "): " + err;
   }
   return base::Fail(base::NewError(std::move(err)));
@@ -175,7 +176,8 @@ struct Match {
 
 std::optional<Match> MatchAt(const RE2& re, std::string_view text, size_t pos, int ngroups) {
   std::vector<StringPiece> sub(static_cast<size_t>(ngroups));
-  if (!re.Match(StringPiece(text.data(), text.size()), pos, text.size(), RE2::UNANCHORED, sub.data(), ngroups)) {
+  if (!re.Match(StringPiece(text.data(), text.size()), pos, text.size(), RE2::UNANCHORED, sub.data(),
+                ngroups)) {
     return std::nullopt;
   }
   Match m;
@@ -269,8 +271,8 @@ void Expand(std::string& out, std::string_view tmpl, const RE2& re, std::string_
   out += tmpl;
 }
 
-base::Result<std::string> Replace(std::string_view pattern, std::string_view text, std::string_view replacement,
-                                  RegexForm form, bool literal) {
+base::Result<std::string> Replace(std::string_view pattern, std::string_view text,
+                                  std::string_view replacement, RegexForm form, bool literal) {
   ASSIGN_OR_RETURN(std::shared_ptr<const RE2> re, CompileFor(pattern, form));
   const int ngroups = literal ? 1 : re->NumberOfCapturingGroups() + 1;
   std::string out;
@@ -304,7 +306,9 @@ base::Result<std::string> Replace(std::string_view pattern, std::string_view tex
 
 }  // namespace
 
-bool RegexMatch(std::string_view pattern, std::string_view text) { return MustRegexMatch(pattern, text).value_or(false); }
+bool RegexMatch(std::string_view pattern, std::string_view text) {
+  return MustRegexMatch(pattern, text).value_or(false);
+}
 
 base::Result<bool> MustRegexMatch(std::string_view pattern, std::string_view text) {
   ASSIGN_OR_RETURN(std::shared_ptr<const RE2> re, CompileFor(pattern, RegexForm::kMust));
@@ -318,11 +322,12 @@ base::Result<std::string> RegexFind(std::string_view pattern, std::string_view t
   return std::string(text.substr(m->begin(), m->end() - m->begin()));
 }
 
-base::Result<std::vector<std::string>> RegexFindAll(std::string_view pattern, std::string_view text, int64_t n,
-                                                    RegexForm form) {
+base::Result<std::vector<std::string>> RegexFindAll(std::string_view pattern, std::string_view text,
+                                                    int64_t n, RegexForm form) {
   ASSIGN_OR_RETURN(std::shared_ptr<const RE2> re, CompileFor(pattern, form));
   std::vector<std::string> out;
-  for (const Match& m : AllMatches(*re, text, n, 1)) out.emplace_back(text.substr(m.begin(), m.end() - m.begin()));
+  for (const Match& m : AllMatches(*re, text, n, 1))
+    out.emplace_back(text.substr(m.begin(), m.end() - m.begin()));
   return out;
 }
 

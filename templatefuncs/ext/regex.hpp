@@ -25,8 +25,8 @@ base::Result<std::string> RegexFind(std::string_view pattern, std::string_view t
 
 // `regexFindAll`: the successive non-overlapping matches, at most `n` (all
 // when negative). An empty match right after a match is skipped.
-base::Result<std::vector<std::string>> RegexFindAll(std::string_view pattern, std::string_view text, int64_t n,
-                                                    RegexForm form);
+base::Result<std::vector<std::string>> RegexFindAll(std::string_view pattern, std::string_view text,
+                                                    int64_t n, RegexForm form);
 
 // `regexReplaceAll`: every match replaced by the expansion of `replacement`,
 // where $1 and ${1} stand for a numbered group, $name and ${name} for a named

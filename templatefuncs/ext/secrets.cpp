@@ -19,10 +19,12 @@ std::string AesKey(std::string_view password) {
 }
 
 // One pass of AES-256-CBC over whole blocks, without padding.
-base::Result<std::string> Cbc(bool encrypt, const std::string& key, std::string_view iv, std::string_view in) {
+base::Result<std::string> Cbc(bool encrypt, const std::string& key, std::string_view iv,
+                              std::string_view in) {
   ossl::CipherCtx ctx(EVP_CIPHER_CTX_new());
   if (!ctx || in.size() > INT_MAX ||
-      EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, reinterpret_cast<const unsigned char*>(key.data()),
+      EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr,
+                        reinterpret_cast<const unsigned char*>(key.data()),
                         reinterpret_cast<const unsigned char*>(iv.data()), encrypt ? 1 : 0) != 1 ||
       EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1) {
     return base::Fail(base::NewError("crypto/aes: " + ossl::LastError()));

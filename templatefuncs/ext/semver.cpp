@@ -36,7 +36,8 @@ std::vector<std::string_view> SplitDots(std::string_view s) {
 base::Status ValidatePrerelease(std::string_view p) {
   for (std::string_view part : SplitDots(p)) {
     if (IsDigits(part)) {
-      if (part.size() > 1 && part[0] == '0') return base::Fail(base::NewError("Version segment starts with 0"));
+      if (part.size() > 1 && part[0] == '0')
+        return base::Fail(base::NewError("Version segment starts with 0"));
     } else if (!IsIdentChars(part)) {
       return base::Fail(base::NewError("Invalid Prerelease string"));
     }
@@ -124,12 +125,13 @@ const RE2& FindComparisonRe() {
   return re;
 }
 const RE2& AlternativeRe() {
-  static const RE2 re(std::string("^(\\s*(") + kOperators + ")\\s*(" + kConstraintVersion + ")\\s*)((?:\\s+|,\\s*)(" +
-                      kOperators + ")\\s*(" + kConstraintVersion + ")\\s*)*$");
+  static const RE2 re(std::string("^(\\s*(") + kOperators + ")\\s*(" + kConstraintVersion +
+                      ")\\s*)((?:\\s+|,\\s*)(" + kOperators + ")\\s*(" + kConstraintVersion + ")\\s*)*$");
   return re;
 }
 const RE2& RangeRe() {
-  static const RE2 re(std::string("\\s*(") + kConstraintVersion + ")\\s+-\\s+(" + kConstraintVersion + ")\\s*");
+  static const RE2 re(std::string("\\s*(") + kConstraintVersion + ")\\s+-\\s+(" + kConstraintVersion +
+                      ")\\s*");
   return re;
 }
 
@@ -148,7 +150,8 @@ std::string_view Piece(const StringPiece& p) { return p.data() ? std::string_vie
 base::Result<Comparison> ParseComparison(std::string_view text) {
   constexpr int kGroups = 12;
   StringPiece m[kGroups];
-  if (!ComparisonRe().Match(StringPiece(text.data(), text.size()), 0, text.size(), RE2::UNANCHORED, m, kGroups)) {
+  if (!ComparisonRe().Match(StringPiece(text.data(), text.size()), 0, text.size(), RE2::UNANCHORED, m,
+                            kGroups)) {
     return base::Fail(base::NewError("improper constraint: " + std::string(text)));
   }
   Comparison c;
@@ -179,7 +182,8 @@ base::Result<Comparison> ParseComparison(std::string_view text) {
 bool Tilde(const Version& v, const Comparison& c) {
   if (v.LessThan(c.con)) return false;
   // ~0.0.0 (and ~*) allows everything.
-  if (c.con.major == 0 && c.con.minor == 0 && c.con.patch == 0 && !c.minor_dirty && !c.patch_dirty) return true;
+  if (c.con.major == 0 && c.con.minor == 0 && c.con.patch == 0 && !c.minor_dirty && !c.patch_dirty)
+    return true;
   if (v.major != c.con.major) return false;
   return v.minor == c.con.minor || c.minor_dirty;
 }
@@ -272,7 +276,8 @@ base::Result<Alternatives> ParseConstraint(std::string_view text) {
     }
     std::vector<Comparison> all;
     StringPiece m;
-    for (size_t pos = 0; pos < alt.size() && FindComparisonRe().Match(input, pos, alt.size(), RE2::UNANCHORED, &m, 1);) {
+    for (size_t pos = 0;
+         pos < alt.size() && FindComparisonRe().Match(input, pos, alt.size(), RE2::UNANCHORED, &m, 1);) {
       ASSIGN_OR_RETURN(Comparison c, ParseComparison(Piece(m)));
       all.push_back(std::move(c));
       pos = static_cast<size_t>(m.data() - alt.data()) + m.size();

@@ -8,14 +8,17 @@ namespace {
 
 enum class Part { kPath, kFragment, kHost, kUserPassword };
 
-bool IsAlnum(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+bool IsAlnum(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
 
 // Which bytes each part writes escaped.
 bool ShouldEscape(unsigned char c, Part part) {
   if (IsAlnum(c)) return false;
   if (part == Part::kHost) {
     // Sub-delimiters and the brackets and colon of "[::1]:80" stay.
-    if (std::string_view("!$&'()*+,;=:[]<>\"").find(static_cast<char>(c)) != std::string_view::npos) return false;
+    if (std::string_view("!$&'()*+,;=:[]<>\"").find(static_cast<char>(c)) != std::string_view::npos)
+      return false;
   }
   switch (c) {
     case '-':
@@ -98,11 +101,13 @@ std::string Get(const std::map<std::string, std::string>& parts, const std::stri
 }  // namespace
 
 base::Result<std::map<std::string, std::string>> UrlParse(std::string_view text) {
-  auto failed = [](const base::Error& e) { return base::Fail(base::NewError("unable to parse url: " + e.Message())); };
+  auto failed = [](const base::Error& e) {
+    return base::Fail(base::NewError("unable to parse url: " + e.Message()));
+  };
   base::Result<base::url::Url> u = base::url::Parse(text);
   if (!u) return failed(u.error());
-  std::map<std::string, std::string> out = {{"scheme", u->scheme}, {"host", ""},     {"hostname", ""},
-                                            {"path", ""},          {"query", ""},    {"opaque", ""},
+  std::map<std::string, std::string> out = {{"scheme", u->scheme}, {"host", ""},    {"hostname", ""},
+                                            {"path", ""},          {"query", ""},   {"opaque", ""},
                                             {"fragment", ""},      {"userinfo", ""}};
   if (u->authority) {
     std::string_view host = *u->authority;
@@ -149,7 +154,8 @@ base::Result<std::string> UrlJoin(const std::map<std::string, std::string>& part
       }
     }
     base::Result<std::string> normal = NormalizeUserinfo(userinfo);
-    if (!normal) return base::Fail(base::NewError("unable to parse userinfo in dict: " + normal.error().Message()));
+    if (!normal)
+      return base::Fail(base::NewError("unable to parse userinfo in dict: " + normal.error().Message()));
     user = *normal;
   }
 
@@ -166,7 +172,8 @@ base::Result<std::string> UrlJoin(const std::map<std::string, std::string>& part
     const std::string escaped_path = Escape(path, Part::kPath);
     if (!escaped_path.empty() && escaped_path[0] != '/' && !host.empty()) out += '/';
     // A colon in the first segment of a relative path would read as a scheme.
-    if (out.empty() && escaped_path.substr(0, escaped_path.find('/')).find(':') != std::string::npos) out += "./";
+    if (out.empty() && escaped_path.substr(0, escaped_path.find('/')).find(':') != std::string::npos)
+      out += "./";
     out += escaped_path;
   }
   if (!query.empty()) out += "?" + query;
