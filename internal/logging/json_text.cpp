@@ -1,0 +1,135 @@
+#include "internal/logging/json_text.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace veldra::jsontext {
+namespace {
+
+// Only strings can hold these characters in JSON text, so replacing them
+// wherever they occur in valid JSON leaves every other token alone.
+void AppendSafe(std::string& out, std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    switch (c) {
+      case '<':
+        out += "\\u003c";
+        break;
+      case '>':
+        out += "\\u003e";
+        break;
+      case '&':
+        out += "\\u0026";
+        break;
+      case '\xE2':
+        if (i + 2 < text.size() && text[i + 1] == '\x80' &&
+            (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
+          out += text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+          i += 2;
+          break;
+        }
+        out += c;
+        break;
+      default:
+        out += c;
+    }
+  }
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+}  // namespace
+
+std::string Encode(const nlohmann::json& value) {
+  const std::string dumped = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  std::string out;
+  out.reserve(dumped.size());
+  AppendSafe(out, dumped);
+  return out;
+}
+
+std::string EncodeString(std::string_view text) { return Encode(nlohmann::json(std::string(text))); }
+
+base::Result<nlohmann::json> Parse(std::string_view text) {
+  try {
+    return nlohmann::json::parse(text.begin(), text.end());
+  } catch (const nlohmann::json::exception& e) {
+    return base::Fail(base::NewError(e.what()));
+  }
+}
+
+std::string Compact(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  bool in_string = false;
+  size_t run = 0;  // start of the pending run of string bytes
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        AppendSafe(out, text.substr(run, i + 1 - run));
+        in_string = false;
+      }
+      continue;
+    }
+    if (IsBlank(c)) continue;
+    if (c == '"') {
+      in_string = true;
+      run = i;
+      continue;
+    }
+    out += c;
+  }
+  if (in_string) AppendSafe(out, text.substr(run));
+  return out;
+}
+
+std::string Indent(std::string_view compact, std::string_view indent) {
+  std::string out;
+  out.reserve(compact.size() * 2);
+  int depth = 0;
+  auto newline = [&] {
+    out += '\n';
+    for (int d = 0; d < depth; ++d) out += indent;
+  };
+  for (size_t i = 0; i < compact.size(); ++i) {
+    const char c = compact[i];
+    switch (c) {
+      case '"': {
+        const size_t start = i++;
+        while (i < compact.size() && compact[i] != '"') i += compact[i] == '\\' ? 2 : 1;
+        out += compact.substr(start, i + 1 - start);
+        break;
+      }
+      case '{':
+      case '[':
+        out += c;
+        if (i + 1 < compact.size() && (compact[i + 1] == '}' || compact[i + 1] == ']')) {
+          out += compact[++i];
+          break;
+        }
+        ++depth;
+        newline();
+        break;
+      case '}':
+      case ']':
+        --depth;
+        newline();
+        out += c;
+        break;
+      case ',':
+        out += c;
+        newline();
+        break;
+      case ':':
+        out += ": ";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace veldra::jsontext
