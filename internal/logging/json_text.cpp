@@ -132,4 +132,35 @@ std::string Indent(std::string_view compact, std::string_view indent) {
   return out;
 }
 
+ObjectText& ObjectText::Raw(std::string_view key, std::string_view json) {
+  if (text_.size() > 1) text_ += ',';
+  text_ += EncodeString(key);
+  text_ += ':';
+  text_ += json;
+  return *this;
+}
+
+ObjectText& ObjectText::Str(std::string_view key, std::string_view value) {
+  return Raw(key, EncodeString(value));
+}
+
+ObjectText& ObjectText::Value(std::string_view key, const nlohmann::json& value) {
+  return Raw(key, Encode(value));
+}
+
+std::string ObjectText::Close() && {
+  text_ += '}';
+  return std::move(text_);
+}
+
+std::string ListText(const std::vector<std::string>& elements) {
+  std::string out = "[";
+  for (size_t i = 0; i < elements.size(); ++i) {
+    if (i > 0) out += ',';
+    out += elements[i];
+  }
+  out += ']';
+  return out;
+}
+
 }  // namespace veldra::jsontext

@@ -7,6 +7,7 @@
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/errors/errors.hpp"
 
@@ -29,5 +30,22 @@ std::string Compact(std::string_view text);
 // Compact JSON text laid out with one member or element per line, each level
 // indented by `indent`; empty objects and lists stay "{}" and "[]".
 std::string Indent(std::string_view compact, std::string_view indent = "  ");
+
+// Builds the text of a record: members in the order they are added.
+class ObjectText {
+ public:
+  ObjectText() : text_("{") {}
+  // `json` must be compact JSON text (see Encode).
+  ObjectText& Raw(std::string_view key, std::string_view json);
+  ObjectText& Str(std::string_view key, std::string_view value);
+  ObjectText& Value(std::string_view key, const nlohmann::json& value);
+  std::string Close() &&;
+
+ private:
+  std::string text_;
+};
+
+// Elements joined into a JSON list: "[a,b]".
+std::string ListText(const std::vector<std::string>& elements);
 
 }  // namespace veldra::jsontext
