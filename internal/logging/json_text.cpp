@@ -148,7 +148,7 @@ ObjectText& ObjectText::Value(std::string_view key, const nlohmann::json& value)
   return Raw(key, Encode(value));
 }
 
-std::string ObjectText::Close() && {
+std::string ObjectText::Close() {
   text_ += '}';
   return std::move(text_);
 }

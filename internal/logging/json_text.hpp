@@ -39,7 +39,7 @@ class ObjectText {
   ObjectText& Raw(std::string_view key, std::string_view json);
   ObjectText& Str(std::string_view key, std::string_view value);
   ObjectText& Value(std::string_view key, const nlohmann::json& value);
-  std::string Close() &&;
+  std::string Close();
 
  private:
   std::string text_;
