@@ -87,7 +87,9 @@ void Generic::Forward(Ctx ctx) {
     JsonRpcResponse msg;
     msg.notification = (*n)->ToJsonRpcNotificationInner();
     const std::string text = LogValue(msg);
-    if (!out_->Send(std::move(msg), ctx.StopToken())) break;
+    // Once taken, a notification is delivered even if the dispatcher is
+    // ending meanwhile; only a closed output drops it.
+    if (!out_->Send(std::move(msg))) break;
     logging::Default().Debug("forwarded notification", {logging::String("res", text)});
   }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace veldra::rpc {
@@ -67,9 +68,8 @@ TEST(Generic, AnswersInOrderAndClosesItsOutputWhenDone) {
       Req(RequestId(int64_t{3}), "fail"),
       Req(RequestId(int64_t{4}), "quiet"),
       rejected,
-      Req(RequestId(int64_t{5}), "notify"),
   });
-  ASSERT_EQ(out.size(), 6u);
+  ASSERT_EQ(out.size(), 4u);
   EXPECT_EQ(out[0], R"({"jsonrpc":"2.0","id":1,"result":{"done":true}})");
   EXPECT_EQ(out[1],
             R"({"jsonrpc":"2.0","id":"two","error":{"code":-32601,"message":"method not found: rpc"}})");
@@ -77,8 +77,15 @@ TEST(Generic, AnswersInOrderAndClosesItsOutputWhenDone) {
       out[2],
       R"({"jsonrpc":"2.0","id":3,"error":{"code":-32603,"message":"internal error","data":{"message":"disk \u003cfull\u003e"}}})");
   EXPECT_EQ(out[3], R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"parse error: x"}})");
-  EXPECT_EQ(out[4], R"({"jsonrpc":"2.0","method":"notifications/progress","params":{"p":1}})");
-  EXPECT_EQ(out[5], R"({"jsonrpc":"2.0","id":5,"result":{}})");
+}
+
+TEST(Generic, ForwardsWhatHandlersRaise) {
+  std::vector<std::string> out = RunAll({Req(RequestId(int64_t{5}), "notify")});
+  // The notification and the answer travel on separate tasks.
+  std::sort(out.begin(), out.end());
+  EXPECT_EQ(out, (std::vector<std::string>{
+                     R"({"jsonrpc":"2.0","id":5,"result":{}})",
+                     R"({"jsonrpc":"2.0","method":"notifications/progress","params":{"p":1}})"}));
 }
 
 TEST(Generic, AnExceptionBecomesAnInternalError) {
