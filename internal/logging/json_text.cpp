@@ -8,31 +8,30 @@ namespace {
 // Only strings can hold these characters in JSON text, so replacing them
 // wherever they occur in valid JSON leaves every other token alone.
 void AppendSafe(std::string& out, std::string_view text) {
+  size_t run = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    switch (c) {
-      case '<':
-        out += "\\u003c";
-        break;
-      case '>':
-        out += "\\u003e";
-        break;
-      case '&':
-        out += "\\u0026";
-        break;
-      case '\xE2':
-        if (i + 2 < text.size() && text[i + 1] == '\x80' &&
-            (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
-          out += text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
-          i += 2;
-          break;
-        }
-        out += c;
-        break;
-      default:
-        out += c;
+    if (c != '<' && c != '>' && c != '&' && c != '\xE2') continue;
+    const char* escape = nullptr;
+    size_t width = 1;
+    if (c == '<') {
+      escape = "\\u003c";
+    } else if (c == '>') {
+      escape = "\\u003e";
+    } else if (c == '&') {
+      escape = "\\u0026";
+    } else if (i + 2 < text.size() && text[i + 1] == '\x80' &&
+               (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
+      escape = text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+      width = 3;
     }
+    if (!escape) continue;
+    out.append(text.substr(run, i - run));
+    out += escape;
+    i += width - 1;
+    run = i + 1;
   }
+  out.append(text.substr(run));
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }

@@ -27,7 +27,7 @@ std::string ToolJson(const ToolResponse& t) {
   return ObjectText()
       .Str("name", t.name)
       .Str("description", t.description)
-      .Value("inputSchema", t.input_schema)
+      .Raw("inputSchema", t.input_schema)
       .Close();
 }
 

@@ -91,7 +91,8 @@ using ListResourceTemplatesRequest = ListRequest;
 struct ToolResponse {
   std::string name;
   std::string description;
-  nlohmann::json input_schema = nlohmann::json::object();
+  // The schema's compact JSON text (an object).
+  std::string input_schema = "{}";
 };
 
 struct ListToolsResponse {

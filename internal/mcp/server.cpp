@@ -1,5 +1,6 @@
 #include "internal/mcp/server.hpp"
 
+#include "internal/logging/json_text.hpp"
 #include "internal/logging/version.hpp"
 #include "internal/rpc/records.hpp"
 
@@ -11,6 +12,10 @@ CallToolResponseContent NewTextToolResponseContentWithAudience(std::string text,
   c.text = TextContent{.text = std::move(text),
                        .annotations = Annotations{.audience = std::move(audience), .priority = std::nullopt}};
   return c;
+}
+
+Impl::Impl(std::string instructions, std::vector<Tool> tools) : instructions_(std::move(instructions)) {
+  InjectTools(std::move(tools));
 }
 
 base::Result<CallToolResponse> Impl::CallTool(const Ctx& ctx, const CallToolRequest& req) {
@@ -58,9 +63,9 @@ base::Result<ListResourceTemplatesResponse> Impl::ListResourcesTemplates(
 base::Result<ListToolsResponse> Impl::ListTools(const Ctx&, const ListToolsRequest&) {
   ListToolsResponse out;
   out.tools.reserve(tools_.size());
-  for (const Tool& t : tools_) {
-    out.tools.push_back(
-        ToolResponse{.name = t.name, .description = t.description, .input_schema = t.input_schema});
+  for (size_t i = 0; i < tools_.size(); ++i) {
+    out.tools.push_back(ToolResponse{
+        .name = tools_[i].name, .description = tools_[i].description, .input_schema = schemas_[i]});
   }
   return out;
 }
@@ -76,6 +81,7 @@ base::Result<SetLevelResponse> Impl::SetLevel(const Ctx&, const SetLevelRequest&
 
 void Impl::InjectTools(std::vector<Tool> tools) {
   std::lock_guard lock(mu_);
+  for (const Tool& t : tools) schemas_.push_back(jsontext::Encode(t.input_schema));
   tools_.insert(tools_.end(), std::make_move_iterator(tools.begin()), std::make_move_iterator(tools.end()));
 }
 

@@ -54,8 +54,7 @@ struct Tool {
 
 class Impl final : public McpIo {
  public:
-  Impl(std::string instructions, std::vector<Tool> tools)
-      : instructions_(std::move(instructions)), tools_(std::move(tools)) {}
+  Impl(std::string instructions, std::vector<Tool> tools);
 
   base::Result<CallToolResponse> CallTool(const Ctx& ctx, const CallToolRequest& req) override;
   base::Result<GetPromptResponse> GetPrompt(const Ctx& ctx, const GetPromptRequest& req) override;
@@ -78,6 +77,9 @@ class Impl final : public McpIo {
  private:
   std::string instructions_;
   std::vector<Tool> tools_;
+  // The encoded input schema of each tool: the table is listed far more
+  // often than it changes.
+  std::vector<std::string> schemas_;
   std::mutex mu_;
 };
 

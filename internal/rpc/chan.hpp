@@ -21,12 +21,14 @@ class Chan {
   // Waits until a receiver takes `value`. False when the queue is closed, or
   // `stop` is requested, before that.
   bool Send(T value, std::stop_token stop = {}) {
+    Waker waker(*this, stop);  // before the lock: it may run at once
     std::unique_lock lock(mu_);
-    if (!cv_.wait(lock, stop, [&] { return !slot_ || closed_; }) || closed_) return false;
+    Wait(lock, stop, [&] { return !slot_ || closed_; });
+    if (closed_ || stop.stop_requested()) return false;
     slot_.emplace(std::move(value));
     const uint64_t ticket = ++put_;
     cv_.notify_all();
-    cv_.wait(lock, stop, [&] { return taken_ >= ticket || closed_; });
+    Wait(lock, stop, [&] { return taken_ >= ticket || closed_; });
     if (taken_ >= ticket) return true;
     slot_.reset();  // still ours: nobody took it
     cv_.notify_all();
@@ -36,8 +38,10 @@ class Chan {
   // Waits for a value; nullopt once the queue is closed, or when `stop` is
   // requested.
   std::optional<T> Receive(std::stop_token stop = {}) {
+    Waker waker(*this, stop);  // before the lock: it may run at once
     std::unique_lock lock(mu_);
-    if (!cv_.wait(lock, stop, [&] { return slot_.has_value() || closed_; }) || !slot_) return std::nullopt;
+    Wait(lock, stop, [&] { return slot_.has_value() || closed_; });
+    if (!slot_ || stop.stop_requested()) return std::nullopt;
     std::optional<T> value = std::move(slot_);
     slot_.reset();
     ++taken_;
@@ -58,8 +62,34 @@ class Chan {
   }
 
  private:
+  // Wakes the waiters when `stop` is requested. Most waits cannot be
+  // stopped, and they pay for nothing.
+  class Waker {
+   public:
+    Waker(Chan& c, const std::stop_token& stop) {
+      if (stop.stop_possible()) {
+        cb_.emplace(stop, Wake{&c});
+      }
+    }
+
+   private:
+    struct Wake {
+      Chan* c;
+      void operator()() const {
+        std::lock_guard lock(c->mu_);
+        c->cv_.notify_all();
+      }
+    };
+    std::optional<std::stop_callback<Wake>> cb_;
+  };
+
+  template <class Pred>
+  void Wait(std::unique_lock<std::mutex>& lock, const std::stop_token& stop, Pred pred) {
+    cv_.wait(lock, [&] { return pred() || stop.stop_requested(); });
+  }
+
   mutable std::mutex mu_;
-  std::condition_variable_any cv_;
+  std::condition_variable cv_;
   std::optional<T> slot_;
   uint64_t put_ = 0;
   uint64_t taken_ = 0;

@@ -54,12 +54,12 @@ std::string DataJson(const std::map<std::string, std::string>& data) {
 void AppendTail(ObjectText& obj, const JsonRpcResponse& msg) {
   if (msg.inner) {
     obj.Raw("id", IdJson(msg.inner->id));
-    if (!msg.inner->result.empty()) obj.Raw("result", jsontext::Compact(msg.inner->result));
+    if (!msg.inner->result.empty()) obj.Raw("result", msg.inner->result);
     if (msg.inner->error) obj.Raw("error", msg.inner->error->Json());
   }
   if (msg.notification) {
     obj.Str("method", msg.notification->method);
-    if (!msg.notification->params.empty()) obj.Raw("params", jsontext::Compact(msg.notification->params));
+    if (!msg.notification->params.empty()) obj.Raw("params", msg.notification->params);
   }
 }
 

@@ -85,14 +85,14 @@ RequestId IdOrMinusOne(const JsonRpcRequest& req);
 
 struct JsonRpcResponseInner {
   RequestId id;
-  // Raw JSON text; left out when empty.
+  // Compact JSON text, written as it is; left out when empty.
   std::string result;
   std::optional<JsonRpcError> error;
 };
 
 struct JsonRpcNotificationInner {
   std::string method;
-  // Raw JSON text; left out when empty.
+  // Compact JSON text, written as it is; left out when empty.
   std::string params;
 };
 
