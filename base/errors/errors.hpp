@@ -1,14 +1,40 @@
 // Error values: a message, the errors it wraps, and an optional kind payload.
 //
-// Errors are cheap to copy (one shared pointer). Identity matters: `Is`
-// compares nodes, so a sentinel declared once and returned (or wrapped) many
-// times is recognised wherever it travels.
+// Errors are cheap to copy (one shared pointer) and never empty: moving one
+// copies it. Identity matters: `Is` compares nodes, so a sentinel made once
+// and returned (or wrapped) many times is recognised wherever it travels.
+// Make sentinels function-local statics, so that they exist before any
+// other static needs them:
+//
+//   const Error& ErrObjectNotFound() {
+//     static const Error e = NewError("object not found");
+//     return e;
+//   }
+//
+// A kind is any copyable type that travels with an error (`Error::OfKind`)
+// and that `As<K>` finds again. A kind may declare any of:
+//
+//   static constexpr std::string_view kTypeName = "*clierr.CliError";  // %T
+//   bool Is(const Error& target) const;  // its own matching rule for Is
+//   const Error* Unwrap() const;         // a cause held in the payload; also
+//                                        // std::optional<Error>, or a
+//                                        // std::vector<Error> for several
+//   std::string Message() const;         // the text, for OfKind(kind)
+//
+// %v, %s and %+v print an error's message, which holds its context chain
+// ("failed to get an environment: object not found"); %T prints
+// "*errors.errorString" for plain errors, "*fmt.wrapError" or
+// "*fmt.wrapErrors" for Errorf results that wrap one or several errors,
+// "*errors.joinError" for Join, and a kind's kTypeName.
 #pragma once
 
+#include <concepts>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <typeinfo>
 #include <utility>
@@ -48,6 +74,21 @@ struct KindHolderOf final : KindHolder {
   K kind;
 };
 
+// The readable C++ name of a type, for kinds without kTypeName.
+std::string Demangle(const std::type_info& type);
+
+template <class K>
+std::string KindTypeName() {
+  if constexpr (requires { std::string_view(K::kTypeName); }) {
+    return std::string(std::string_view(K::kTypeName));
+  } else {
+    return Demangle(typeid(K));
+  }
+}
+
+template <class K>
+void AppendKindCauses(const K& kind, std::vector<Error>& causes);
+
 }  // namespace errors_detail
 
 class Error {
@@ -55,15 +96,41 @@ class Error {
   // A plain error with `message` and no cause.
   explicit Error(std::string message);
 
-  // An error of kind `K`: `kind` travels with the error and `As<K>` finds it.
-  template <class K>
-  static Error OfKind(K kind, std::string message, std::vector<Error> causes = {}) {
-    return Error(std::move(message), std::move(causes),
-                 std::make_shared<errors_detail::KindHolderOf<K>>(std::move(kind)));
+  Error(const Error&) = default;
+  Error& operator=(const Error&) = default;
+  // A moved-from error stays the same error, so that no path can meet an empty one.
+  Error(Error&& other) noexcept : node_(other.node_) {}
+  Error& operator=(Error&& other) noexcept {
+    node_ = other.node_;
+    return *this;
   }
 
-  // An error whose text is `message` and that wraps `causes`.
+  // An error of kind `K`: `kind` travels with the error and `As<K>` finds it.
+  // A cause that the payload holds (see the top of this file) is wrapped too.
+  template <class K>
+  static Error OfKind(K kind, std::string message, std::vector<Error> causes = {}) {
+    errors_detail::AppendKindCauses(kind, causes);
+    std::string type = errors_detail::KindTypeName<K>();
+    return Error(std::move(message), std::move(causes),
+                 std::make_shared<errors_detail::KindHolderOf<K>>(std::move(kind)), std::move(type));
+  }
+
+  // An error of kind `K` whose text is the kind's own `Message()`.
+  template <class K>
+  requires requires(const K& k) {
+    { k.Message() } -> std::convertible_to<std::string>;
+  }
+  static Error OfKind(K kind) {
+    std::string message = kind.Message();
+    return OfKind(std::move(kind), std::move(message));
+  }
+
+  // An error whose text is `message` and that wraps `causes`; %T names it
+  // by the number of causes, as Errorf does.
   static Error Wrapping(std::string message, std::vector<Error> causes);
+
+  // As above, with the name that %T prints.
+  static Error Wrapping(std::string message, std::vector<Error> causes, std::string type_name);
 
   // The full text of the error, causes included where its maker put them.
   const std::string& Message() const { return node_->message; }
@@ -83,6 +150,9 @@ class Error {
 
   bool HasKind() const { return node_->kind != nullptr; }
 
+  // The name that %T prints.
+  const std::string& TypeName() const { return node_->type_name; }
+
   // True when both refer to the same error value (not merely the same text).
   bool SameAs(const Error& other) const { return node_ == other.node_; }
 
@@ -94,9 +164,10 @@ class Error {
     std::string message;
     std::vector<Error> causes;
     std::shared_ptr<const errors_detail::KindHolder> kind;
+    std::string type_name;
   };
-  Error(std::string message, std::vector<Error> causes,
-        std::shared_ptr<const errors_detail::KindHolder> kind);
+  Error(std::string message, std::vector<Error> causes, std::shared_ptr<const errors_detail::KindHolder> kind,
+        std::string type_name);
 
   std::shared_ptr<const Node> node_;
 };
@@ -115,11 +186,13 @@ inline Status Ok() { return {}; }
 // A plain error (errors.New in spirit).
 inline Error NewError(std::string message) { return Error(std::move(message)); }
 
-// Walks the chain depth-first: true when `err` or anything it wraps is `target`
-// (by identity) or has a kind that matches `target`.
+// Walks the whole tree depth-first, every branch of joined and multiply
+// wrapped errors included: true when `err` or anything it wraps is `target`
+// (by identity) or has a kind whose `Is` says it matches `target`.
 bool Is(const Error& err, const Error& target);
 
-// The outermost payload of kind `K` in the chain of `err`, or null.
+// The outermost payload of kind `K` in the tree of `err` (depth-first, in
+// cause order), or null.
 template <class K>
 const K* As(const Error& err) {
   if (const K* k = err.Kind<K>()) return k;
@@ -143,7 +216,8 @@ const Error* AsError(const Error& err) {
 // wraps them all. Returns nullopt for an empty list.
 std::optional<Error> Join(std::vector<Error> errs);
 
-// Formatting hook: errors print their message for %v and %s, and are accepted by %w.
+// Formatting hook: errors print their message for %v, %s and %+v, their
+// type name for %T, and are accepted by %w.
 Arg FormatArg(const Error& e);
 
 // Used by Errorf to pick out error arguments.
@@ -153,44 +227,65 @@ const Error* ErrorPointer(const T&) {
   return nullptr;
 }
 
-// Formats like Sprintf; every %w argument (an Error) becomes a wrapped cause.
+// Formats like Sprintfv; the error of every %w directive becomes a wrapped
+// cause (several %w wrap them all, in argument order, each once).
+Error Errorfv(std::string_view format, const std::vector<Arg>& args);
+
+// Errorf("failed to get an environment: %w", err).
 template <class... Args>
 Error Errorf(std::string_view format, const Args&... args) {
-  std::vector<Arg> list{Arg(args)...};
-  std::string message = Sprintfv(format, list);
-  std::vector<Error> causes;
-  if (format.find("%w") != std::string_view::npos) {
-    std::vector<const Error*> errs;
-    (errs.push_back(ErrorPointer(args)), ...);
-    for (size_t idx : VerbArgIndexes(format, 'w')) {
-      if (idx < errs.size() && errs[idx]) causes.push_back(*errs[idx]);
+  return Errorfv(format, std::vector<Arg>{Arg(args)...});
+}
+
+namespace errors_detail {
+
+inline void AppendCause(std::vector<Error>& causes, const Error& e) {
+  for (const Error& c : causes) {
+    if (c.SameAs(e)) return;
+  }
+  causes.push_back(e);
+}
+
+template <class K>
+void AppendKindCauses(const K& kind, std::vector<Error>& causes) {
+  if constexpr (requires { kind.Unwrap(); }) {
+    using R = std::remove_cvref_t<decltype(kind.Unwrap())>;
+    const auto& r = kind.Unwrap();
+    if constexpr (std::is_same_v<R, const Error*> || std::is_same_v<R, Error*>) {
+      if (r) AppendCause(causes, *r);
+    } else if constexpr (std::is_same_v<R, std::optional<Error>>) {
+      if (r) AppendCause(causes, *r);
+    } else if constexpr (std::is_same_v<R, Error>) {
+      AppendCause(causes, r);
+    } else {
+      for (const Error& e : r) AppendCause(causes, e);
     }
   }
-  return Error::Wrapping(std::move(message), std::move(causes));
 }
+
+}  // namespace errors_detail
 
 }  // namespace base
 
-// Evaluates `expr` (a Result or Status); on failure returns its error from the
-// enclosing function.
+// TRY(expr): evaluates `expr` (a Result or Status); on failure returns its
+// error from the enclosing function.
 #define TVX_CONCAT_INNER(a, b) a##b
 #define TVX_CONCAT(a, b) TVX_CONCAT_INNER(a, b)
 
-#define TRY(expr)                                                      \
-  do {                                                                 \
-    auto&& tvx_try_result_ = (expr);                                   \
-    if (!tvx_try_result_.has_value()) {                                \
-      return ::std::unexpected(std::move(tvx_try_result_).error());    \
-    }                                                                  \
+#define TRY(expr)                                                   \
+  do {                                                              \
+    auto&& tvx_try_result_ = (expr);                                \
+    if (!tvx_try_result_.has_value()) {                             \
+      return ::std::unexpected(std::move(tvx_try_result_).error()); \
+    }                                                               \
   } while (false)
 
 // ASSIGN_OR_RETURN(lhs, expr): evaluates `expr`; on failure returns its error,
 // else moves the value into `lhs` (which may be a declaration).
-#define ASSIGN_OR_RETURN(lhs, expr) \
-  ASSIGN_OR_RETURN_IMPL(TVX_CONCAT(tvx_aor_, __LINE__), lhs, expr)
-#define ASSIGN_OR_RETURN_IMPL(tmp, lhs, expr)               \
-  auto tmp = (expr);                                        \
-  if (!tmp.has_value()) {                                   \
-    return ::std::unexpected(std::move(tmp).error());       \
-  }                                                         \
+#define ASSIGN_OR_RETURN(lhs, expr) ASSIGN_OR_RETURN_IMPL(TVX_CONCAT(tvx_aor_, __COUNTER__), lhs, expr)
+#define ASSIGN_OR_RETURN_IMPL(tmp, lhs, expr)         \
+  auto tmp = (expr);                                  \
+  if (!tmp.has_value()) {                             \
+    return ::std::unexpected(std::move(tmp).error()); \
+  }                                                   \
   lhs = std::move(tmp).value()

@@ -1,0 +1,102 @@
+// JSON-Schema validation for drafts 2020-12 and 2019-09 (draft-07 documents
+// are read too), over nlohmann::json values.
+//
+// A `Compiler` holds the schema documents that references may reach: the
+// resources the caller added and the embedded meta-schemas of the two drafts.
+// Nothing is ever fetched. `Compile` turns one resource into a `Schema`, an
+// immutable, thread-safe program that validates any number of instances.
+//
+// A violation is an `Error` of kind `ValidationError`: the root of a tree of
+// causes. Its one-line text names the first leaf:
+//   validation failed at /entity (schemas/application.yaml#/properties/entity/required):
+//   missing properties "name"
+// that is the instance location ("/" for the whole document), the absolute
+// location of the failing keyword and what failed. The wording is stable.
+#pragma once
+
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/errors/errors.hpp"
+
+namespace base::jsonschema {
+
+enum class Draft { kDraft7, kDraft2019_09, kDraft2020_12 };
+
+// One node of a violation's cause tree.
+struct ValidationError {
+  // JSON pointer into the instance; empty for the whole document.
+  std::string instance_location;
+  // Path of keywords from the schema's root, through references ("/properties/a/$ref/type").
+  std::string keyword_location;
+  // Where the keyword sits: the resource's URI, '#', and its pointer there.
+  std::string absolute_keyword_location;
+  std::string message;
+  std::vector<ValidationError> causes;
+
+  // The first node without causes, depth first (this node when it has none).
+  const ValidationError& FirstLeaf() const;
+  // Every node without causes, depth first.
+  std::vector<const ValidationError*> Leaves() const;
+};
+
+// `pointer`, or "/" for the empty pointer of the whole document.
+std::string DisplayLocation(std::string_view pointer);
+
+namespace internal {
+struct Program;
+struct SchemaNode;
+}  // namespace internal
+
+// A compiled schema. Copies share the compiled form.
+class Schema {
+ public:
+  // Ok when `instance` satisfies the schema, else an error of kind ValidationError.
+  Status Validate(const nlohmann::json& instance) const;
+
+  // True when `instance` satisfies the schema; builds no error.
+  bool IsValid(const nlohmann::json& instance) const;
+
+  // The absolute location of the schema's root ("schemas/deployment.yaml#").
+  const std::string& Location() const;
+
+ private:
+  friend class Compiler;
+  Schema(std::shared_ptr<const internal::Program> program, const internal::SchemaNode* root);
+
+  std::shared_ptr<const internal::Program> program_;
+  const internal::SchemaNode* root_;
+};
+
+class Compiler {
+ public:
+  Compiler();
+  ~Compiler();
+  Compiler(const Compiler&) = delete;
+  Compiler& operator=(const Compiler&) = delete;
+
+  // The draft of documents that name none in "$schema" (2020-12 unless set).
+  // Applies to resources added afterwards.
+  void SetDefaultDraft(Draft draft);
+
+  // Adds `schema` as the resource `uri` (absolute, relative such as
+  // "schemas/deployment.yaml", or empty), so that references can reach it and
+  // `Compile` can compile it. Its "$id", if any, resolves against `uri`.
+  Status AddResource(std::string_view uri, const nlohmann::json& schema);
+
+  // Compiles the resource `uri` (added before, or an embedded meta-schema),
+  // optionally with a fragment ("schemas/a.json#/$defs/b").
+  Result<Schema> Compile(std::string_view uri);
+
+  // Adds `schema` under `uri` and compiles it.
+  Result<Schema> Compile(std::string_view uri, const nlohmann::json& schema);
+
+ private:
+  class Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace base::jsonschema

@@ -1,0 +1,192 @@
+// Keywords that apply to every instance type: type, enum, const, the
+// references and the in-place applicators.
+#include <cmath>
+
+#include "base/jsonschema/keywords.hpp"
+
+namespace base::jsonschema::internal {
+namespace {
+
+std::string JoinTypes(const std::vector<std::string>& names) {
+  std::string out;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) out.append(i + 1 == names.size() ? " or " : ", ");
+    out.append(names[i]);
+  }
+  return out;
+}
+
+}  // namespace
+
+namespace {
+
+// Evaluates `subs` in place, each with its own annotations; returns how many
+// passed. Stops early once `enough` passed and nobody needs the rest.
+size_t EvalAlternatives(const NodeList& subs, const json& value, Context& ctx, Annotations* ann, Errors* out,
+                        size_t enough, size_t* passed) {
+  size_t count = 0;
+  for (size_t i = 0; i < subs.size(); ++i) {
+    Annotations local;
+    bool ok = subs[i]->Eval(value, ctx, ann != nullptr ? &local : nullptr, out);
+    if (!ok) continue;
+    ++count;
+    if (passed != nullptr && count <= 2) passed[count - 1] = i;
+    if (ann != nullptr) ann->Merge(local);
+    if (count >= enough && ann == nullptr) break;
+  }
+  return count;
+}
+
+}  // namespace
+
+bool TypeKeyword::Eval(const json& value, Context& ctx, Annotations*, Errors* out) const {
+  if ((mask_ & SchemaNode::TypeBitsOf(value)) != 0) return true;
+  if (out != nullptr) {
+    out->push_back(Error(ctx, Sprintf("wanted type %s, found %s", JoinTypes(names_), TypeName(value))));
+  }
+  return false;
+}
+
+EnumKeyword::EnumKeyword(const SchemaNode* owner, std::vector<json> values)
+    : Keyword(owner, "enum"), values_(std::move(values)) {}
+
+bool EnumKeyword::Eval(const json& value, Context& ctx, Annotations*, Errors* out) const {
+  for (const json& v : values_) {
+    if (v == value) return true;
+  }
+  if (out != nullptr) {
+    constexpr size_t kShown = 10;
+    std::string list;
+    for (size_t i = 0; i < values_.size() && i < kShown; ++i) {
+      if (i > 0) list.append(", ");
+      list.append(ValueText(values_[i]));
+    }
+    if (values_.size() > kShown) list.append(", ...");
+    out->push_back(Error(ctx, Sprintf("value %s not allowed, wanted one of %s", ValueText(value), list)));
+  }
+  return false;
+}
+
+ConstKeyword::ConstKeyword(const SchemaNode* owner, json value)
+    : Keyword(owner, "const"), value_(std::move(value)) {}
+
+bool ConstKeyword::Eval(const json& value, Context& ctx, Annotations*, Errors* out) const {
+  if (value == value_) return true;
+  if (out != nullptr) {
+    out->push_back(
+        Error(ctx, Sprintf("value %s not allowed, wanted %s", ValueText(value), ValueText(value_))));
+  }
+  return false;
+}
+
+namespace {
+
+bool EvalRef(const SchemaNode& owner, const std::string& name, const SchemaNode& target, const json& value,
+             Context& ctx, Annotations* ann, Errors* out) {
+  if (out == nullptr) return target.Eval(value, ctx, ann, nullptr);
+  // Collecting errors: a target that passes the fast check needs no second look.
+  if (ann == nullptr && target.Eval(value, ctx, nullptr, nullptr)) return true;
+  Errors causes;
+  if (EvalReferenced(target, ctx.KeywordLocation(owner, name), value, ctx, ann, &causes)) return true;
+  out->push_back(ctx.MakeError(owner, name, Sprintf("value does not match the schema at %s", target.location),
+                               std::move(causes)));
+  return false;
+}
+
+}  // namespace
+
+bool RefKeyword::Eval(const json& value, Context& ctx, Annotations* ann, Errors* out) const {
+  return EvalRef(*owner_, name_, *target_, value, ctx, ann, out);
+}
+
+bool DynamicRefKeyword::Eval(const json& value, Context& ctx, Annotations* ann, Errors* out) const {
+  const SchemaNode* target = target_;
+  for (const Resource* r : ctx.scope) {
+    auto it = r->dynamic_anchors.find(anchor_);
+    if (it != r->dynamic_anchors.end()) {
+      target = it->second;
+      break;
+    }
+  }
+  return EvalRef(*owner_, name_, *target, value, ctx, ann, out);
+}
+
+bool RecursiveRefKeyword::Eval(const json& value, Context& ctx, Annotations* ann, Errors* out) const {
+  const SchemaNode* target = target_;
+  for (const Resource* r : ctx.scope) {
+    if (r->recursive_anchor && r->root_node != nullptr) {
+      target = r->root_node;
+      break;
+    }
+  }
+  return EvalRef(*owner_, name_, *target, value, ctx, ann, out);
+}
+
+bool AllOfKeyword::Eval(const json& value, Context& ctx, Annotations* ann, Errors* out) const {
+  if (out == nullptr) {
+    for (const SchemaNode* s : subs_) {
+      if (!s->Eval(value, ctx, ann, nullptr)) return false;
+    }
+    return true;
+  }
+  Errors causes;
+  bool ok = true;
+  for (const SchemaNode* s : subs_) ok = s->Eval(value, ctx, ann, &causes) && ok;
+  if (!ok) out->push_back(Error(ctx, "value does not match all of the schemas", std::move(causes)));
+  return ok;
+}
+
+bool AnyOfKeyword::Eval(const json& value, Context& ctx, Annotations* ann, Errors* out) const {
+  if (out == nullptr) return EvalAlternatives(subs_, value, ctx, ann, nullptr, 1, nullptr) > 0;
+  Errors causes;
+  if (EvalAlternatives(subs_, value, ctx, ann, &causes, 1, nullptr) > 0) return true;
+  out->push_back(Error(ctx, "value matches none of the alternatives", std::move(causes)));
+  return false;
+}
+
+bool OneOfKeyword::Eval(const json& value, Context& ctx, Annotations* ann, Errors* out) const {
+  // Annotations count only when exactly one alternative passes.
+  Annotations local;
+  Annotations* a = ann != nullptr ? &local : nullptr;
+  size_t passed[2] = {0, 0};
+  Errors causes;
+  size_t count = EvalAlternatives(subs_, value, ctx, a, out != nullptr ? &causes : nullptr, 2, passed);
+  if (count == 1) {
+    if (ann != nullptr) ann->Merge(local);
+    return true;
+  }
+  if (out != nullptr) {
+    if (count == 0) {
+      out->push_back(Error(ctx, "value matches none of the alternatives", std::move(causes)));
+    } else {
+      out->push_back(Error(ctx, Sprintf("value matches alternatives %d and %d, but only one is allowed",
+                                        passed[0], passed[1])));
+    }
+  }
+  return false;
+}
+
+bool NotKeyword::Eval(const json& value, Context& ctx, Annotations*, Errors* out) const {
+  if (!sub_->Eval(value, ctx, nullptr, nullptr)) return true;
+  if (out != nullptr) out->push_back(Error(ctx, "value must not match the schema"));
+  return false;
+}
+
+bool IfKeyword::Eval(const json& value, Context& ctx, Annotations* ann, Errors* out) const {
+  if (then_ == nullptr && else_ == nullptr && ann == nullptr) return true;
+  Annotations local;
+  bool matched = if_->Eval(value, ctx, ann != nullptr ? &local : nullptr, nullptr);
+  if (matched && ann != nullptr) ann->Merge(local);
+  const SchemaNode* branch = matched ? then_ : else_;
+  if (branch == nullptr) return true;
+  if (out == nullptr) return branch->Eval(value, ctx, ann, nullptr);
+  Errors causes;
+  if (branch->Eval(value, ctx, ann, &causes)) return true;
+  out->push_back(ctx.MakeError(
+      *owner_, matched ? "then" : "else",
+      matched ? "value matches \"if\" but not \"then\"" : "value matches neither \"if\" nor \"else\"",
+      std::move(causes)));
+  return false;
+}
+
+}  // namespace base::jsonschema::internal

@@ -1,0 +1,286 @@
+// Keywords that apply to objects.
+#include <algorithm>
+
+#include "base/jsonschema/keywords.hpp"
+#include "base/jsonschema/regex.hpp"
+
+namespace base::jsonschema::internal {
+
+std::string QuoteNames(const std::vector<std::string>& names) {
+  std::string out;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) out.append(", ");
+    out.append(Quote(names[i]));
+  }
+  return out;
+}
+
+std::string JoinIndexes(const std::vector<size_t>& indexes) {
+  std::string out;
+  for (size_t i = 0; i < indexes.size(); ++i) {
+    if (i > 0) out.append(", ");
+    out.append(std::to_string(indexes[i]));
+  }
+  return out;
+}
+
+namespace {
+
+const json::object_t& Members(const json& value) { return value.get_ref<const json::object_t&>(); }
+
+std::string PropertiesPhrase(const std::vector<std::string>& names) {
+  return names.size() == 1 ? Sprintf("property %s does not match its schema", QuoteNames(names))
+                           : Sprintf("properties %s do not match their schemas", QuoteNames(names));
+}
+
+}  // namespace
+
+bool DependentSchemasKeyword::Eval(const json& value, Context& ctx, Annotations* ann, Errors* out) const {
+  const auto& members = Members(value);
+  bool ok = true;
+  Errors causes;
+  std::vector<std::string> failed;
+  for (const auto& [name, node] : subs_) {
+    if (members.find(name) == members.end()) continue;
+    if (node->Eval(value, ctx, ann, out != nullptr ? &causes : nullptr)) continue;
+    ok = false;
+    if (out == nullptr) return false;
+    failed.push_back(name);
+  }
+  if (!ok) {
+    out->push_back(Error(ctx,
+                         Sprintf("value does not match the schemas that depend on %s", QuoteNames(failed)),
+                         std::move(causes)));
+  }
+  return ok;
+}
+
+bool DependentRequiredKeyword::Eval(const json& value, Context& ctx, Annotations*, Errors* out) const {
+  const auto& members = Members(value);
+  bool ok = true;
+  for (const auto& [name, required] : deps_) {
+    if (members.find(name) == members.end()) continue;
+    std::vector<std::string> missing;
+    for (const std::string& r : required) {
+      if (members.find(r) != members.end()) continue;
+      if (out == nullptr) return false;
+      missing.push_back(r);
+    }
+    if (missing.empty()) continue;
+    ok = false;
+    out->push_back(
+        Error(ctx, Sprintf("property %s requires missing properties %s", Quote(name), QuoteNames(missing))));
+  }
+  return ok;
+}
+
+PropertiesKeyword::PropertiesKeyword(const SchemaNode* owner, NamedNodes properties,
+                                     std::vector<PatternSchema> patterns, const SchemaNode* additional)
+    : Keyword(owner, "properties"),
+      properties_(std::move(properties)),
+      patterns_(std::move(patterns)),
+      additional_(additional) {
+  std::sort(properties_.begin(), properties_.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+bool PropertiesKeyword::FuseRequired(const std::vector<std::string>& names) {
+  if (patterns_.empty() && additional_ == nullptr) return false;
+  std::vector<bool> flags(properties_.size(), false);
+  for (const std::string& name : names) {
+    auto it = std::lower_bound(properties_.begin(), properties_.end(), name,
+                               [](const auto& p, const std::string& n) { return p.first < n; });
+    if (it == properties_.end() || it->first != name) return false;
+    flags[it - properties_.begin()] = true;
+  }
+  required_ = std::move(flags);
+  required_count_ = 0;
+  for (bool f : required_) required_count_ += f ? 1 : 0;
+  return true;
+}
+
+bool PropertiesKeyword::EvalByLookup(const json& value, Context& ctx) const {
+  const auto& members = Members(value);
+  for (const auto& [name, node] : properties_) {
+    auto it = members.find(name);
+    if (it != members.end() && !node->Eval(it->second, ctx, nullptr, nullptr)) return false;
+  }
+  return true;
+}
+
+// One merge walk over the members and the sorted property names; no error is built.
+bool PropertiesKeyword::EvalFast(const json& value, Context& ctx, Annotations* ann) const {
+  const auto& members = Members(value);
+  const bool additional_refused = additional_ != nullptr && additional_->is_bool && !additional_->bool_value;
+  size_t next = 0;
+  size_t required_seen = 0;
+  for (const auto& [key, member] : members) {
+    if (names_ != nullptr && !NameValid(*names_, key, ctx)) return false;
+    bool matched = false;
+    while (next < properties_.size()) {
+      const std::string& name = properties_[next].first;
+      // Most names differ in their first byte; skip the library call for those.
+      int c = !name.empty() && !key.empty() && name[0] != key[0]
+                  ? static_cast<unsigned char>(name[0]) - static_cast<unsigned char>(key[0])
+                  : name.compare(key);
+
+      if (c > 0) break;
+      if (c == 0) {
+        matched = true;
+        if (!required_.empty() && required_[next]) ++required_seen;
+        if (!properties_[next].second->Eval(member, ctx, nullptr, nullptr)) return false;
+        ++next;
+        break;
+      }
+      ++next;
+    }
+    for (const PatternSchema& p : patterns_) {
+      if (!PatternMatches(*p.re, key)) continue;
+      matched = true;
+      if (!p.node->Eval(member, ctx, nullptr, nullptr)) return false;
+    }
+    if (!matched && additional_ != nullptr) {
+      if (additional_refused || !additional_->Eval(member, ctx, nullptr, nullptr)) return false;
+      matched = true;
+    }
+    if (matched && ann != nullptr) ann->properties.push_back(&member);
+  }
+  return required_seen == required_count_;
+}
+
+bool PropertiesKeyword::Eval(const json& value, Context& ctx, Annotations* ann, Errors* out) const {
+  if (out == nullptr) {
+    if (patterns_.empty() && additional_ == nullptr && names_ == nullptr && ann == nullptr) {
+      return EvalByLookup(value, ctx);
+    }
+    return EvalFast(value, ctx, ann);
+  }
+  // Collecting errors: every member is looked at and every failure kept. A
+  // fused "required" reports its own failures.
+  const auto& members = Members(value);
+  const bool additional_refused = additional_ != nullptr && additional_->is_bool && !additional_->bool_value;
+  bool ok = true;
+  Errors property_errors, pattern_errors, additional_errors;
+  std::vector<std::string> failed_properties, failed_patterns, failed_additional, refused;
+  size_t next = 0;
+  for (const auto& [key, member] : members) {
+    bool matched = false;
+    while (next < properties_.size() && properties_[next].first < key) ++next;
+    if (next < properties_.size() && properties_[next].first == key) {
+      matched = true;
+      if (!EvalChild(*properties_[next].second, member, ctx, &property_errors, &key, 0)) {
+        ok = false;
+        failed_properties.push_back(key);
+      }
+    }
+    for (const PatternSchema& p : patterns_) {
+      if (!PatternMatches(*p.re, key)) continue;
+      matched = true;
+      if (!EvalChild(*p.node, member, ctx, &pattern_errors, &key, 0)) {
+        ok = false;
+        failed_patterns.push_back(key);
+      }
+    }
+    if (!matched && additional_ != nullptr) {
+      matched = true;
+      if (additional_refused) {
+        ok = false;
+        refused.push_back(key);
+      } else if (!EvalChild(*additional_, member, ctx, &additional_errors, &key, 0)) {
+        ok = false;
+        failed_additional.push_back(key);
+      }
+    }
+    if (matched && ann != nullptr) ann->properties.push_back(&member);
+  }
+  if (!property_errors.empty()) {
+    out->push_back(ctx.MakeError(*owner_, "properties", PropertiesPhrase(failed_properties),
+                                 std::move(property_errors)));
+  }
+  if (!pattern_errors.empty()) {
+    out->push_back(ctx.MakeError(*owner_, "patternProperties", PropertiesPhrase(failed_patterns),
+                                 std::move(pattern_errors)));
+  }
+  if (!refused.empty()) {
+    out->push_back(ctx.MakeError(*owner_, "additionalProperties",
+                                 Sprintf("additional properties %s not allowed", QuoteNames(refused))));
+  }
+  if (!additional_errors.empty()) {
+    out->push_back(ctx.MakeError(*owner_, "additionalProperties", PropertiesPhrase(failed_additional),
+                                 std::move(additional_errors)));
+  }
+  return ok;
+}
+
+bool RequiredKeyword::Eval(const json& value, Context& ctx, Annotations*, Errors* out) const {
+  const auto& members = Members(value);
+  std::vector<std::string> missing;
+  for (const std::string& name : names_) {
+    if (members.find(name) != members.end()) continue;
+    if (out == nullptr) return false;
+    missing.push_back(name);
+  }
+  if (missing.empty()) return true;
+  out->push_back(Error(ctx, Sprintf("missing properties %s", QuoteNames(missing))));
+  return false;
+}
+
+bool NameValid(const SchemaNode& names, const std::string& name, Context& ctx) {
+  if (!ctx.name_scratch.is_string()) ctx.name_scratch = json::string_t();
+  ctx.name_scratch.get_ref<std::string&>() = name;
+  return names.Eval(ctx.name_scratch, ctx, nullptr, nullptr);
+}
+
+bool PropertyNamesKeyword::Eval(const json& value, Context& ctx, Annotations*, Errors* out) const {
+  if (sub_->is_bool && sub_->bool_value) return true;
+  bool ok = true;
+  Errors causes;
+  std::vector<std::string> failed;
+  for (const auto& [key, member] : Members(value)) {
+    if (!ctx.name_scratch.is_string()) ctx.name_scratch = json::string_t();
+    ctx.name_scratch.get_ref<std::string&>() = key;
+    if (EvalChild(*sub_, ctx.name_scratch, ctx, out != nullptr ? &causes : nullptr, &key, 0)) continue;
+    if (out == nullptr) return false;
+    ok = false;
+    failed.push_back(key);
+  }
+  if (!ok) {
+    std::string message = failed.size() == 1 ? Sprintf("property name %s is not valid", QuoteNames(failed))
+                                             : Sprintf("property names %s are not valid", QuoteNames(failed));
+    out->push_back(Error(ctx, std::move(message), std::move(causes)));
+  }
+  return ok;
+}
+
+bool UnevaluatedPropertiesKeyword::Eval(const json& value, Context& ctx, Annotations* ann,
+                                        Errors* out) const {
+  // The owner keeps its own annotations, so `ann` is set.
+  if (ann->all_properties) return true;
+  std::sort(ann->properties.begin(), ann->properties.end(), std::less<const json*>());
+  const bool refused_all = sub_->is_bool && !sub_->bool_value;
+  bool ok = true;
+  Errors causes;
+  std::vector<std::string> refused, failed;
+  for (const auto& [key, member] : Members(value)) {
+    if (std::binary_search(ann->properties.begin(), ann->properties.end(), &member, std::less<const json*>()))
+      continue;
+    if (refused_all) {
+      if (out == nullptr) return false;
+      ok = false;
+      refused.push_back(key);
+      continue;
+    }
+    if (EvalChild(*sub_, member, ctx, out != nullptr ? &causes : nullptr, &key, 0)) continue;
+    if (out == nullptr) return false;
+    ok = false;
+    failed.push_back(key);
+  }
+  ann->all_properties = true;
+  if (!refused.empty()) {
+    out->push_back(Error(ctx, Sprintf("unevaluated properties %s not allowed", QuoteNames(refused))));
+  }
+  if (!failed.empty()) out->push_back(Error(ctx, PropertiesPhrase(failed), std::move(causes)));
+  return ok;
+}
+
+}  // namespace base::jsonschema::internal

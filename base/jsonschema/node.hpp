@@ -1,0 +1,221 @@
+// The compiled form: a graph of schema nodes, each a list of keyword objects
+// grouped by the instance type they apply to, with references already bound.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "base/jsonschema/jsonschema.hpp"
+
+namespace base::jsonschema::internal {
+
+using nlohmann::json;
+using Errors = std::vector<ValidationError>;
+
+struct SchemaNode;
+
+// The instance types, as bits of a mask.
+enum TypeBit : uint8_t {
+  kNullBit = 1,
+  kBooleanBit = 2,
+  kObjectBit = 4,
+  kArrayBit = 8,
+  kStringBit = 16,
+  kNumberBit = 32,
+  kIntegerBit = 64,
+};
+
+// Vocabularies a resource's meta-schema turns on ("core" always is).
+struct Vocabularies {
+  bool applicator = true;
+  bool unevaluated = true;
+  bool validation = true;
+};
+
+// A schema resource: a document, or a subschema with its own "$id".
+struct Resource {
+  std::string uri;
+  const json* root = nullptr;
+  Draft draft = Draft::kDraft2020_12;
+  Vocabularies vocab;
+  bool recursive_anchor = false;
+  // Only resources with dynamic anchors matter to the dynamic scope.
+  bool in_scope = false;
+  // Plain-name fragments ("$anchor", "$dynamicAnchor", draft-07 "$id": "#name").
+  std::unordered_map<std::string, const json*> anchors;
+  std::unordered_map<std::string, const json*> dynamic_anchor_values;
+  // Filled when the resource is compiled: where each "$dynamicAnchor" leads.
+  std::unordered_map<std::string, const SchemaNode*> dynamic_anchors;
+  const SchemaNode* root_node = nullptr;
+};
+
+// What the keywords that look at sibling results ("unevaluatedProperties",
+// "unevaluatedItems") need to know about the keywords evaluated before them
+// on the same instance.
+struct Annotations {
+  bool all_properties = false;
+  std::vector<const json*> properties;  // member values whose names were evaluated
+  bool all_items = false;
+  size_t item_prefix = 0;          // items [0, item_prefix) were evaluated
+  std::vector<bool> marked_items;  // items that "contains" matched
+
+  void Merge(const Annotations& other);
+  bool PropertyEvaluated(const json* member) const;
+  bool ItemEvaluated(size_t index) const;
+  void MarkItem(size_t index, size_t size);
+};
+
+// A step of the instance path.
+struct PathStep {
+  const std::string* key = nullptr;  // null for an array index
+  size_t index = 0;
+};
+
+// The keyword-location prefix that a reference started.
+struct Frame {
+  std::string prefix;
+  size_t entry_length = 0;  // length of the referenced node's document pointer
+};
+
+// State of one validation. The path and frames are kept only while errors
+// are being collected: the plain yes/no pass needs neither.
+struct Context {
+  int depth = 0;
+  std::vector<const Resource*> scope;  // dynamic scope, outermost first
+  std::vector<PathStep> path;
+  std::vector<Frame> frames;
+  // Property names are validated as string instances; one buffer serves them all.
+  json name_scratch;
+
+  std::string InstanceLocation() const;
+  std::string KeywordLocation(const SchemaNode& node, std::string_view keyword) const;
+  ValidationError MakeError(const SchemaNode& node, std::string_view keyword, std::string message,
+                            Errors causes = {}) const;
+};
+
+class Keyword {
+ public:
+  Keyword(const SchemaNode* owner, std::string name) : owner_(owner), name_(std::move(name)) {}
+  virtual ~Keyword() = default;
+
+  // Evaluates against `value`. `ann` is null unless a sibling "unevaluated"
+  // keyword (here or above, on the same instance) needs annotations. `out` is
+  // null on the fast pass; otherwise failures append their error nodes there
+  // and evaluation goes on to find them all.
+  virtual bool Eval(const json& value, Context& ctx, Annotations* ann, Errors* out) const = 0;
+
+ protected:
+  ValidationError Error(const Context& ctx, std::string message, Errors causes = {}) const {
+    return ctx.MakeError(*owner_, name_, std::move(message), std::move(causes));
+  }
+  const SchemaNode* owner_;
+  std::string name_;
+};
+
+struct SchemaNode {
+  bool is_bool = false;
+  bool bool_value = true;
+  // "unevaluated*" here: annotations of this node's keywords must start afresh.
+  bool own_annotations = false;
+  // "type", checked inline before the keyword lists on the fast pass.
+  uint8_t type_mask = 0;
+  const Keyword* type_keyword = nullptr;
+  // Nothing but "type": the inline check settles it.
+  bool only_type = false;
+  const Resource* resource = nullptr;
+  std::string document_pointer;
+  std::string location;  // resource URI, '#', pointer inside the resource
+
+  std::vector<std::unique_ptr<Keyword>> keywords;
+  // Non-owning views by the instance type they apply to, in evaluation order.
+  std::vector<const Keyword*> any;
+  std::vector<const Keyword*> objects;
+  std::vector<const Keyword*> arrays;
+  std::vector<const Keyword*> strings;
+  std::vector<const Keyword*> numbers;
+  // Checks that the fast pass leaves to another keyword of the node, which
+  // does them in the same walk over the members; errors still come from these.
+  std::vector<const Keyword*> collect_only;
+  // A node that is only a "$ref": the fast pass goes straight to the target.
+  const SchemaNode* alias = nullptr;
+
+  // The checks that settle most evaluations are inline; the rest is EvalNode.
+  bool Eval(const json& value, Context& ctx, Annotations* ann, Errors* out) const {
+    if (alias != nullptr && out == nullptr) return alias->Eval(value, ctx, ann, nullptr);
+    if (is_bool && bool_value) return true;
+    if (out == nullptr && type_keyword != nullptr) {
+      if ((type_mask & TypeBitsOf(value)) == 0) return false;
+      if (only_type) return true;
+    }
+    return EvalNode(value, ctx, ann, out);
+  }
+
+  // The TypeBit of `value`; an integral float is an integer too.
+  static uint8_t TypeBitsOf(const json& value) {
+    switch (value.type()) {
+      case json::value_t::null:
+        return kNullBit;
+      case json::value_t::boolean:
+        return kBooleanBit;
+      case json::value_t::object:
+        return kObjectBit;
+      case json::value_t::array:
+        return kArrayBit;
+      case json::value_t::string:
+        return kStringBit;
+      case json::value_t::number_integer:
+      case json::value_t::number_unsigned:
+        return kNumberBit | kIntegerBit;
+      case json::value_t::number_float:
+        return IntegralFloat(value.get_ref<const json::number_float_t&>()) ? (kNumberBit | kIntegerBit)
+                                                                           : kNumberBit;
+      default:
+        return 0;
+    }
+  }
+
+ private:
+  static bool IntegralFloat(double d);
+  bool EvalNode(const json& value, Context& ctx, Annotations* ann, Errors* out) const;
+  bool EvalKeywords(const json& value, Context& ctx, Annotations* ann, Errors* out) const;
+};
+
+// Everything a compiled Schema keeps alive. Nodes refer to each other and to
+// resources by pointer; deques keep those stable as compilation goes on.
+struct Program {
+  std::deque<std::unique_ptr<json>> documents;
+  std::deque<Resource> resources;
+  std::deque<SchemaNode> nodes;
+};
+
+// Evaluation deeper than this (a reference cycle that consumes no input, or
+// an absurdly nested document) fails instead of exhausting the stack.
+inline constexpr int kMaxEvalDepth = 512;
+
+// Evaluates `node` on a member or item of the current instance.
+// While collecting errors, a child that passes the fast check costs no more.
+inline bool EvalChild(const SchemaNode& node, const json& value, Context& ctx, Errors* out,
+                      const std::string* key, size_t index) {
+  if (node.Eval(value, ctx, nullptr, nullptr)) return true;
+  if (out == nullptr) return false;
+  ctx.path.push_back({key, index});
+  node.Eval(value, ctx, nullptr, out);
+  ctx.path.pop_back();
+  return false;
+}
+
+// Evaluates `target` in place for a reference: a new keyword-location frame.
+bool EvalReferenced(const SchemaNode& target, std::string prefix, const json& value, Context& ctx,
+                    Annotations* ann, Errors* out);
+
+// Short text of a JSON value for messages, shortened when long.
+std::string ValueText(const json& value);
+// "null", "boolean", "object", "array", "string", "integer" or "number".
+std::string_view TypeName(const json& value);
+
+}  // namespace base::jsonschema::internal

@@ -1,0 +1,105 @@
+#include "base/jsonschema/regex.hpp"
+
+#include <gtest/gtest.h>
+#include <re2/re2.h>
+
+#include <random>
+#include <string>
+
+namespace base::jsonschema::internal {
+namespace {
+
+TEST(Pattern, Matching) {
+  struct Case {
+    const char* pattern;
+    const char* text;
+    bool match;
+  };
+  const Case cases[] = {
+      {"^[a-z0-9][a-z0-9-]{0,61}[a-z0-9]$", "my-app", true},
+      {"^[a-z0-9][a-z0-9-]{0,61}[a-z0-9]$", "-app", false},
+      {"b", "abc", true},  // unanchored
+      {"\\u0041", "A", true},
+      {"\\u{1F600}", "\xF0\x9F\x98\x80", true},
+      {"^\\p{Letter}+$", "\xC3\xA9t\xC3\xA9", true},
+      {"^\\p{Letter}+$", "12", false},
+      {"^\\s$", "\xC2\xA0", true},  // ECMA-262 white space includes U+00A0
+      {"^\\S$", "\xC2\xA0", false},
+      {"^.$", "\n", false},
+      {"^.$", "\xE2\x80\xA8", false},  // U+2028 ends a line
+      {"^(?<word>a+)$", "aa", true},
+      {"^\\cJ$", "\n", true},
+      {"^[^]$", "\n", true},
+      {"a\\/b", "a/b", true},
+      {"^\\d+$", "\xD9\xA1", false},  // \d is ASCII in both syntaxes
+  };
+  for (const Case& c : cases) {
+    auto re = CompilePattern(c.pattern);
+    ASSERT_TRUE(re.has_value()) << c.pattern << ": " << re.error().Message();
+    EXPECT_EQ(PatternMatches(**re, c.text), c.match) << c.pattern << " on " << c.text;
+  }
+}
+
+TEST(Pattern, RefusedConstructs) {
+  for (const char* p : {"(?=a)", "(?!a)", "(?<=a)b", "(?<!a)b", "(a)\\1", "[", "a{2,1}"}) {
+    auto re = CompilePattern(p);
+    ASSERT_FALSE(re.has_value()) << p;
+    EXPECT_NE(re.error().Message().find("invalid pattern"), std::string::npos) << p;
+  }
+}
+
+}  // namespace
+}  // namespace base::jsonschema::internal
+
+namespace base::jsonschema::internal {
+namespace {
+
+// The simple matcher must agree with RE2 wherever it answers.
+TEST(SimplePattern, AgreesWithRe2) {
+  const char* patterns[] = {
+      "^[a-z0-9][a-z0-9-]{0,61}[a-z0-9]$",
+      "^score\\.dev/v1b1$",
+      "^[^=]+$",
+      "^0?[0-7]{3}$",
+      "^[A-Za-z0-9_-]+$",
+      "a+b*c?",
+      "^\\d{2,4}\\w$",
+      "x.y",
+      "^[-a]*$",
+      "b{3,}$",
+      "^[\\d.]+$",
+      "^a{0}b$",
+      "[^a-c]+z",
+  };
+  const char alphabet[] = "abcxyz09=-_.A/\n";
+  std::mt19937 rng(7);
+  for (const char* pattern : patterns) {
+    auto simple = SimplePattern::Parse(pattern);
+    ASSERT_TRUE(simple.has_value()) << pattern;
+    re2::RE2::Options options;
+    options.set_log_errors(false);
+    re2::RE2 re(TranslatePattern(pattern), options);
+    ASSERT_TRUE(re.ok()) << pattern;
+    for (int i = 0; i < 3000; ++i) {
+      std::string text;
+      size_t len = rng() % 12;
+      for (size_t k = 0; k < len; ++k) text.push_back(alphabet[rng() % (sizeof alphabet - 1)]);
+      auto got = simple->Matches(text);
+      ASSERT_TRUE(got.has_value());
+      EXPECT_EQ(*got, re2::RE2::PartialMatch(text, re)) << pattern << " on " << text;
+    }
+  }
+}
+
+TEST(SimplePattern, LeavesTheRestToRe2) {
+  for (const char* p : {"(a)", "a|b", "\\s", "[\xc3\xa9]", "\\p{L}", "a{2", "[]", "\\bx"}) {
+    EXPECT_FALSE(SimplePattern::Parse(p).has_value()) << p;
+  }
+  auto simple = SimplePattern::Parse("^.$");
+  ASSERT_TRUE(simple.has_value());
+  EXPECT_FALSE(simple->Matches("\xc3\xa9").has_value());
+  EXPECT_FALSE(simple->Matches(std::string(300, 'a')).has_value());
+}
+
+}  // namespace
+}  // namespace base::jsonschema::internal

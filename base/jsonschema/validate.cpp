@@ -1,0 +1,256 @@
+// Node evaluation, the error tree and Schema's entry points.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "base/jsonschema/jsonschema.hpp"
+#include "base/jsonschema/keywords.hpp"
+#include "base/jsonschema/node.hpp"
+#include "base/jsonschema/uri.hpp"
+
+namespace base::jsonschema {
+namespace internal {
+
+void Annotations::Merge(const Annotations& other) {
+  all_properties = all_properties || other.all_properties;
+  properties.insert(properties.end(), other.properties.begin(), other.properties.end());
+  all_items = all_items || other.all_items;
+  item_prefix = std::max(item_prefix, other.item_prefix);
+  if (marked_items.size() < other.marked_items.size()) marked_items.resize(other.marked_items.size());
+  for (size_t i = 0; i < other.marked_items.size(); ++i) {
+    if (other.marked_items[i]) marked_items[i] = true;
+  }
+}
+
+bool Annotations::PropertyEvaluated(const json* member) const {
+  return all_properties || std::find(properties.begin(), properties.end(), member) != properties.end();
+}
+
+bool Annotations::ItemEvaluated(size_t index) const {
+  return all_items || index < item_prefix || (index < marked_items.size() && marked_items[index]);
+}
+
+void Annotations::MarkItem(size_t index, size_t size) {
+  if (marked_items.size() < size) marked_items.resize(size);
+  marked_items[index] = true;
+}
+
+std::string Context::InstanceLocation() const {
+  std::string out;
+  for (const PathStep& step : path) {
+    out.push_back('/');
+    if (step.key != nullptr) {
+      out.append(EscapePointerToken(*step.key));
+    } else {
+      out.append(std::to_string(step.index));
+    }
+  }
+  return out;
+}
+
+std::string Context::KeywordLocation(const SchemaNode& node, std::string_view keyword) const {
+  std::string out;
+  size_t entry = 0;
+  if (!frames.empty()) {
+    out = frames.back().prefix;
+    entry = frames.back().entry_length;
+  }
+  if (node.document_pointer.size() >= entry) out.append(node.document_pointer, entry);
+  if (!keyword.empty()) {
+    out.push_back('/');
+    out.append(keyword);
+  }
+  return out;
+}
+
+ValidationError Context::MakeError(const SchemaNode& node, std::string_view keyword, std::string message,
+                                   Errors causes) const {
+  ValidationError e;
+  e.instance_location = InstanceLocation();
+  e.keyword_location = KeywordLocation(node, keyword);
+  e.absolute_keyword_location = node.location;
+  if (!keyword.empty()) {
+    e.absolute_keyword_location.push_back('/');
+    e.absolute_keyword_location.append(keyword);
+  }
+  e.message = std::move(message);
+  e.causes = std::move(causes);
+  return e;
+}
+
+namespace {
+
+const std::vector<const Keyword*>* TypedKeywords(const SchemaNode& node, const json& value) {
+  switch (value.type()) {
+    case json::value_t::object:
+      return &node.objects;
+    case json::value_t::array:
+      return &node.arrays;
+    case json::value_t::string:
+      return &node.strings;
+    case json::value_t::number_integer:
+    case json::value_t::number_unsigned:
+    case json::value_t::number_float:
+      return &node.numbers;
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+bool SchemaNode::IntegralFloat(double d) { return std::isfinite(d) && std::floor(d) == d; }
+
+bool SchemaNode::EvalNode(const json& value, Context& ctx, Annotations* ann, Errors* out) const {
+  if (is_bool) {
+    if (out != nullptr) out->push_back(ctx.MakeError(*this, "", "no value is allowed here"));
+    return false;
+  }
+  if (ctx.depth >= kMaxEvalDepth) {
+    if (out != nullptr) {
+      out->push_back(ctx.MakeError(*this, "", "evaluation is nested too deeply (a reference loop?)"));
+    }
+    return false;
+  }
+  ++ctx.depth;
+  bool entered = resource->in_scope && (ctx.scope.empty() || ctx.scope.back() != resource);
+  if (entered) ctx.scope.push_back(resource);
+
+  bool ok;
+  if (own_annotations) {
+    Annotations local;
+    ok = EvalKeywords(value, ctx, &local, out);
+    if (ok && ann != nullptr) ann->Merge(local);
+  } else {
+    ok = EvalKeywords(value, ctx, ann, out);
+  }
+  if (entered) ctx.scope.pop_back();
+  --ctx.depth;
+  return ok;
+}
+
+bool SchemaNode::EvalKeywords(const json& value, Context& ctx, Annotations* a, Errors* out) const {
+  if (out == nullptr) {
+    for (const Keyword* k : any) {
+      if (!k->Eval(value, ctx, a, nullptr)) return false;
+    }
+    if (const auto* typed = TypedKeywords(*this, value)) {
+      for (const Keyword* k : *typed) {
+        if (!k->Eval(value, ctx, a, nullptr)) return false;
+      }
+    }
+    return true;
+  }
+  bool ok = true;
+  if (type_keyword != nullptr) ok = type_keyword->Eval(value, ctx, a, out);
+  for (const Keyword* k : any) ok = k->Eval(value, ctx, a, out) && ok;
+  if (value.is_object()) {
+    for (const Keyword* k : collect_only) ok = k->Eval(value, ctx, a, out) && ok;
+  }
+  if (const auto* typed = TypedKeywords(*this, value)) {
+    for (const Keyword* k : *typed) ok = k->Eval(value, ctx, a, out) && ok;
+  }
+  return ok;
+}
+
+bool EvalReferenced(const SchemaNode& target, std::string prefix, const json& value, Context& ctx,
+                    Annotations* ann, Errors* out) {
+  ctx.frames.push_back({std::move(prefix), target.document_pointer.size()});
+  bool ok = target.Eval(value, ctx, ann, out);
+  ctx.frames.pop_back();
+  return ok;
+}
+
+std::string ValueText(const json& value) {
+  constexpr size_t kMaxText = 80;
+  std::string text = value.dump(-1, ' ', false, json::error_handler_t::replace);
+  if (text.size() <= kMaxText) return text;
+  size_t cut = kMaxText;
+  // Cut at a code point boundary.
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  text.resize(cut);
+  text.append("...");
+  return text;
+}
+
+std::string_view TypeName(const json& value) {
+  switch (value.type()) {
+    case json::value_t::null:
+      return "null";
+    case json::value_t::boolean:
+      return "boolean";
+    case json::value_t::object:
+      return "object";
+    case json::value_t::array:
+      return "array";
+    case json::value_t::string:
+      return "string";
+    case json::value_t::number_integer:
+    case json::value_t::number_unsigned:
+      return "integer";
+    default:
+      return "number";
+  }
+}
+
+}  // namespace internal
+
+using internal::Context;
+using internal::Errors;
+
+const ValidationError& ValidationError::FirstLeaf() const {
+  const ValidationError* e = this;
+  while (!e->causes.empty()) e = &e->causes.front();
+  return *e;
+}
+
+namespace {
+
+void CollectLeaves(const ValidationError& e, std::vector<const ValidationError*>* out) {
+  if (e.causes.empty()) {
+    out->push_back(&e);
+    return;
+  }
+  for (const ValidationError& c : e.causes) CollectLeaves(c, out);
+}
+
+}  // namespace
+
+std::vector<const ValidationError*> ValidationError::Leaves() const {
+  std::vector<const ValidationError*> out;
+  CollectLeaves(*this, &out);
+  return out;
+}
+
+std::string DisplayLocation(std::string_view pointer) {
+  return pointer.empty() ? std::string("/") : std::string(pointer);
+}
+
+Schema::Schema(std::shared_ptr<const internal::Program> program, const internal::SchemaNode* root)
+    : program_(std::move(program)), root_(root) {}
+
+bool Schema::IsValid(const nlohmann::json& instance) const {
+  Context ctx;
+  return root_->Eval(instance, ctx, nullptr, nullptr);
+}
+
+Status Schema::Validate(const nlohmann::json& instance) const {
+  // One pass that collects every cause with its locations; subschemas that
+  // pass the fast check on the way cost no more than they do in IsValid.
+  Context ctx;
+  ctx.frames.push_back({"", root_->document_pointer.size()});
+  Errors causes;
+  if (root_->Eval(instance, ctx, nullptr, &causes)) return Ok();
+  ValidationError top;
+  top.absolute_keyword_location = root_->location;
+  top.message = "document does not match the schema";
+  top.causes = std::move(causes);
+  const ValidationError& leaf = top.FirstLeaf();
+  std::string text = Sprintf("validation failed at %s (%s): %s", DisplayLocation(leaf.instance_location),
+                             leaf.absolute_keyword_location, leaf.message);
+  return Fail(Error::OfKind(std::move(top), std::move(text)));
+}
+
+const std::string& Schema::Location() const { return root_->location; }
+
+}  // namespace base::jsonschema

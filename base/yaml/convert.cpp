@@ -1,0 +1,224 @@
+#include "base/yaml/convert.hpp"
+
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "base/yaml/expand.hpp"
+#include "base/yaml/float_text.hpp"
+#include "base/yaml/reader.hpp"
+#include "base/yaml/resolve.hpp"
+
+namespace base::yaml {
+
+namespace {
+
+using internal::Expansion;
+using nlohmann::json;
+
+json ScalarToJson(Scalar&& s) {
+  switch (s.kind) {
+    case Scalar::Kind::kNull:
+      return nullptr;
+    case Scalar::Kind::kBool:
+      return s.boolean;
+    case Scalar::Kind::kInt:
+      return s.integer;
+    case Scalar::Kind::kUint:
+      return s.unsigned_integer;
+    case Scalar::Kind::kFloat:
+      return s.floating;
+    case Scalar::Kind::kString:
+      break;
+  }
+  return std::move(s.text);
+}
+
+class Converter {
+ public:
+  explicit Converter(Expansion& x) : x_(x), rules_(x.options().rules) {}
+
+  bool Convert(const Node& node, json& out, int depth) {
+    if (!x_.Visit() || !x_.CheckDepth(depth, node)) return false;
+    switch (node.kind) {
+      case NodeKind::kAlias: {
+        if (!x_.EnterAlias(node)) return false;
+        bool ok = Convert(*node.target, out, depth + 1);
+        x_.LeaveAlias(node);
+        return ok;
+      }
+      case NodeKind::kScalar: {
+        Result<Scalar> s = ResolveScalar(node, rules_);
+        if (!s) {
+          x_.Abort(s.error());
+          return false;
+        }
+        out = ScalarToJson(std::move(*s));
+        return true;
+      }
+      case NodeKind::kSequence: {
+        out = json::array();
+        for (const Node* item : node.children) {
+          if (!Convert(*item, out.emplace_back(), depth + 1)) return false;
+        }
+        return true;
+      }
+      case NodeKind::kMapping:
+        out = json::object();
+        return ConvertMapping(node, out, nullptr, depth);
+    }
+    return false;
+  }
+
+ private:
+  // The text a mapping key becomes in a JSON object.
+  bool KeyText(const Node& key, std::string& text) {
+    const Node& k = key.Resolved();
+    if (!k.IsScalar()) {
+      x_.Abort(Error("yaml: line " + std::to_string(key.mark.line) + ": invalid map key: a " +
+                     (k.IsMapping() ? "mapping" : "sequence")));
+      return false;
+    }
+    Result<Scalar> s = ResolveScalar(k, rules_);
+    if (!s) {
+      x_.Abort(s.error());
+      return false;
+    }
+    if (rules_ == Rules::kCore || s->kind == Scalar::Kind::kString) {
+      // The core reader keys by the text as written, except that binary data is decoded.
+      text = s->kind == Scalar::Kind::kString && s->tag == "!!binary" ? s->text : std::string(k.value);
+      return true;
+    }
+    switch (s->kind) {
+      case Scalar::Kind::kBool:
+        text = s->boolean ? "true" : "false";
+        return true;
+      case Scalar::Kind::kInt:
+        text = std::to_string(s->integer);
+        return true;
+      case Scalar::Kind::kUint:
+        text = std::to_string(s->unsigned_integer);
+        return true;
+      case Scalar::Kind::kFloat: {
+        text = FormatFloatG(s->floating, true);
+        if (text == "+Inf") text = ".inf";
+        if (text == "-Inf") text = "-.inf";
+        if (text == "NaN") text = ".nan";
+        return true;
+      }
+      default:
+        x_.Abort(Error("yaml: line " + std::to_string(key.mark.line) + ": invalid map key: null"));
+        return false;
+    }
+  }
+
+  // Fills `out` from `node`'s pairs. Under the core rules keys written in the
+  // mapping win over merged ones and earlier merge sources over later ones;
+  // `present` holds the keys already taken. Under the 1.1 rules every pair,
+  // merged or not, overrides what came before it, and the first mapping of a
+  // merged list is applied last.
+  bool ConvertMapping(const Node& node, json& out, std::set<std::string>* present, int depth) {
+    if (!x_.CheckDepth(depth, node)) return false;
+    if (x_.CheckDuplicates(node)) return true;  // reported; the mapping stays empty
+    auto kids = node.children;
+    const Node* merge = nullptr;
+    std::string key;
+    for (size_t i = 0; i + 1 < kids.size(); i += 2) {
+      const Node& k = *kids[i];
+      const Node& v = *kids[i + 1];
+      if (internal::IsMergeKey(k)) {
+        if (rules_ == Rules::kCore) {
+          merge = &v;
+        } else if (!Merge(v, out, nullptr, depth)) {
+          return false;
+        }
+        continue;
+      }
+      if (!x_.Visit() || !KeyText(k, key)) return false;
+      if (present && !present->insert(key).second) continue;
+      if (!Convert(v, out[key], depth + 1)) return false;
+    }
+    if (merge) {
+      std::set<std::string> own;
+      if (!present) {
+        for (const auto& [k, v] : out.items()) own.insert(k);
+        present = &own;
+      }
+      if (!Merge(*merge, out, present, depth)) return false;
+    }
+    return true;
+  }
+
+  bool MergeOne(const Node& source, json& out, std::set<std::string>* present, int depth) {
+    if (source.IsAlias()) {
+      if (!source.target->IsMapping()) return WantMap();
+      if (!x_.EnterAlias(source)) return false;
+      bool ok = ConvertMapping(*source.target, out, present, depth + 1);
+      x_.LeaveAlias(source);
+      return ok;
+    }
+    if (!source.IsMapping()) return WantMap();
+    return ConvertMapping(source, out, present, depth + 1);
+  }
+
+  bool Merge(const Node& value, json& out, std::set<std::string>* present, int depth) {
+    if (!value.IsSequence()) return MergeOne(value, out, present, depth);
+    auto items = value.children;
+    for (const Node* item : items) {
+      if (!item->Resolved().IsMapping()) return WantMap();
+    }
+    if (rules_ == Rules::kCore) {
+      for (const Node* item : items) {
+        if (!MergeOne(*item, out, present, depth)) return false;
+      }
+    } else {
+      for (size_t i = items.size(); i-- > 0;) {
+        if (!MergeOne(*items[i], out, present, depth)) return false;
+      }
+    }
+    return true;
+  }
+
+  bool WantMap() {
+    x_.Abort(Error("yaml: map merge requires map or sequence of maps as the value"));
+    return false;
+  }
+
+  Expansion& x_;
+  Rules rules_;
+};
+
+}  // namespace
+
+namespace internal {
+bool ConvertInto(const Node& node, json& out, Expansion& x, int depth) {
+  return Converter(x).Convert(node, out, depth);
+}
+}  // namespace internal
+
+Result<json> ToJson(const Node& node, const Options& options) {
+  Expansion x(options);
+  json out;
+  internal::ConvertInto(node, out, x, 0);
+  TRY(x.Finish());
+  return out;
+}
+
+Result<json> FirstDocumentToJson(std::string_view text, const Options& options) {
+  Reader reader(text, options);
+  ASSIGN_OR_RETURN(std::optional<Document> doc, reader.Next());
+  if (!doc) return json(nullptr);
+  return ToJson(doc->Root(), options);
+}
+
+Result<std::vector<json>> DocumentsToJson(std::string_view text, const Options& options) {
+  Reader reader(text, options);
+  std::vector<json> out;
+  for (;;) {
+    ASSIGN_OR_RETURN(std::optional<Document> doc, reader.Next());
+    if (!doc) return out;
+    ASSIGN_OR_RETURN(json v, ToJson(doc->Root(), options));
+    out.push_back(std::move(v));
+  }
+}
+
+}  // namespace base::yaml

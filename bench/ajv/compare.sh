@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Measures our validator and ajv in one run on the same corpus and prints the
+# ratio of our time to ajv's. Needs node and npm; uses a release build.
+#   bench/ajv/compare.sh [path/to/jsonschema_bench]
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+bench=${1:-$root/build/release/bench/jsonschema_bench}
+schema=$root/../shared/reference/score/score-v1b1.json
+[[ -f $schema ]] || schema=$root/../../shared/reference/score/score-v1b1.json
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+(cd "$here" && npm install --no-audit --no-fund --silent >/dev/null)
+"$bench" --write_corpus="$work/corpus.json"
+"$bench" --schema="$schema" --corpus="$work/corpus.json" --benchmark_filter='IsValid|Validate' \
+  --benchmark_out="$work/ours.json" --benchmark_out_format=json >/dev/null
+node "$here/bench.js" "$schema" "$work/corpus.json" "$work/ours.json"
