@@ -12,6 +12,10 @@
 #include <random>
 
 #include "base/format/format.hpp"
+#include "base/json/json.hpp"
+#include "base/yaml/convert.hpp"
+#include "base/yaml/decode.hpp"
+#include "base/yaml/reader.hpp"
 #include "cmd/veldra/session.hpp"
 #include "internal/logging/json_text.hpp"
 #include "internal/logging/line_writer.hpp"
@@ -102,20 +106,29 @@ base::Status Mcp(Command& cmd) {
                          cmd.context());
 }
 
-// The parameters given on standard input: one mapping. (JSON for now; YAML
-// documents come with the YAML reader.)
+// The parameters given on standard input: one YAML (or JSON) mapping. A null
+// document gives no parameters.
 base::Result<nlohmann::json> ParamsFromStdin(std::istream& in) {
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto fail = [](std::string why) {
-    return base::Fail(
-        base::Errorf("failed to decode JSON map from stdin: %w", base::NewError(std::move(why))));
+  auto fail = [](const base::Error& cause) {
+    return base::Fail(base::Errorf("failed to decode JSON map from stdin: %w", cause));
   };
-  if (text.find_first_not_of(" \t\r\n") == std::string::npos) return fail("EOF");
-  base::Result<nlohmann::json> doc = jsontext::Parse(text);
-  if (!doc) return fail(doc.error().Message());
-  if (doc->is_null()) return nlohmann::json::object();
-  if (!doc->is_object()) return fail("the document is not a mapping");
-  return *doc;
+  base::yaml::Reader reader(text);
+  base::Result<std::optional<base::yaml::Document>> doc = reader.Next();
+  if (!doc) return fail(doc.error());
+  if (!*doc) return fail(base::NewError("EOF"));
+  const base::yaml::Node& root = (*doc)->Root();
+  if (!root.Resolved().IsMapping()) {
+    base::yaml::TypedDecoder decoder;
+    decoder.Record(root, "map[string]interface {}",
+                   [](const std::string&, const base::yaml::Node&) { return true; });
+    if (base::Status st = decoder.Finish(); !st) return fail(st.error());
+  }
+  base::Result<nlohmann::json> params = base::yaml::ToJson(root);
+  if (!params) return fail(params.error());
+  if (params->is_null()) return nlohmann::json::object();
+  if (!params->is_object()) return fail(base::NewError("the document is not a mapping"));
+  return std::move(*params);
 }
 
 base::Status Rpc(Command& cmd, const std::string& method) {

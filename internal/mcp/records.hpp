@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -91,8 +92,8 @@ using ListResourceTemplatesRequest = ListRequest;
 struct ToolResponse {
   std::string name;
   std::string description;
-  // The schema's compact JSON text (an object).
-  std::string input_schema = "{}";
+  // Shared with the tool table, which lists the same schemas on every call.
+  std::shared_ptr<const nlohmann::json> input_schema;
 };
 
 struct ListToolsResponse {
@@ -185,7 +186,7 @@ struct SetLevelRequest {
 struct SetLevelResponse {};
 
 // The compact JSON text of each response record and content item, members in
-// declaration order.
+// declaration order (WriteJson overloads for the JSON layer's writer).
 std::string ToJson(const Annotations& a);
 std::string ToJson(const ResourceContent& c);
 std::string ToJson(const CallToolResponseContent& c);

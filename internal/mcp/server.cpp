@@ -1,6 +1,5 @@
 #include "internal/mcp/server.hpp"
 
-#include "internal/logging/json_text.hpp"
 #include "internal/logging/version.hpp"
 #include "internal/rpc/records.hpp"
 
@@ -81,7 +80,7 @@ base::Result<SetLevelResponse> Impl::SetLevel(const Ctx&, const SetLevelRequest&
 
 void Impl::InjectTools(std::vector<Tool> tools) {
   std::lock_guard lock(mu_);
-  for (const Tool& t : tools) schemas_.push_back(jsontext::Encode(t.input_schema));
+  for (const Tool& t : tools) schemas_.push_back(std::make_shared<const nlohmann::json>(t.input_schema));
   tools_.insert(tools_.end(), std::make_move_iterator(tools.begin()), std::make_move_iterator(tools.end()));
 }
 

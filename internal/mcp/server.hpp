@@ -77,9 +77,8 @@ class Impl final : public McpIo {
  private:
   std::string instructions_;
   std::vector<Tool> tools_;
-  // The encoded input schema of each tool: the table is listed far more
-  // often than it changes.
-  std::vector<std::string> schemas_;
+  // The schemas of the tools, as the answers to "tools/list" share them.
+  std::vector<std::shared_ptr<const nlohmann::json>> schemas_;
   std::mutex mu_;
 };
 

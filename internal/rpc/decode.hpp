@@ -4,13 +4,14 @@
 #include <expected>
 #include <string_view>
 
+#include "base/json/parse.hpp"
 #include "internal/rpc/records.hpp"
 
 namespace veldra::rpc {
 
 // Nesting deeper than this is refused, so that no input can exhaust the stack
 // of whatever later walks the value.
-inline constexpr size_t kMaxJsonDepth = 10000;
+inline constexpr size_t kMaxJsonDepth = base::json::kMaxDepth;
 
 // Reads the first JSON value of `line` (text after it is ignored) as a
 // request. Only "jsonrpc", "id", "method" and "params" may appear (matched

@@ -8,8 +8,6 @@
 namespace veldra::rpc {
 namespace {
 
-using veldra::jsontext::ObjectText;
-
 // The typed-literal form of a decoded JSON value, as the data of an error
 // prints in its text: map[string]interface {}{"raw":"x"}.
 std::string GoSyntax(const nlohmann::json& v) {
@@ -46,21 +44,12 @@ std::string GoSyntax(const nlohmann::json& v) {
 }
 
 std::string DataJson(const std::map<std::string, std::string>& data) {
-  ObjectText obj;
-  for (const auto& [k, v] : data) obj.Raw(k, v);
-  return std::move(obj).Close();
-}
-
-void AppendTail(ObjectText& obj, const JsonRpcResponse& msg) {
-  if (msg.inner) {
-    obj.Raw("id", IdJson(msg.inner->id));
-    if (!msg.inner->result.empty()) obj.Raw("result", msg.inner->result);
-    if (msg.inner->error) obj.Raw("error", msg.inner->error->Json());
+  std::string out = "{";
+  for (const auto& [k, v] : data) {
+    if (out.size() > 1) out += ',';
+    out += jsontext::EncodeString(k) + ":" + v;
   }
-  if (msg.notification) {
-    obj.Str("method", msg.notification->method);
-    if (!msg.notification->params.empty()) obj.Raw("params", msg.notification->params);
-  }
+  return out + "}";
 }
 
 }  // namespace
@@ -81,10 +70,9 @@ std::string JsonRpcError::Text() const {
 }
 
 std::string JsonRpcError::Json() const {
-  ObjectText obj;
-  obj.Raw("code", std::to_string(code)).Str("message", message);
-  if (!data.empty()) obj.Raw("data", DataJson(data));
-  return std::move(obj).Close();
+  std::string out = "{\"code\":" + std::to_string(code) + ",\"message\":" + jsontext::EncodeString(message);
+  if (!data.empty()) out += ",\"data\":" + DataJson(data);
+  return out + "}";
 }
 
 base::Error JsonRpcError::ToError() const { return base::Error::OfKind(*this, Text()); }
@@ -115,18 +103,27 @@ JsonRpcResponse ErrorResponse(RequestId id, JsonRpcError error) {
   return r;
 }
 
+// Messages are put together from parts that are JSON text already: the
+// results and errors that the method table encoded, and the IDs.
 std::string Encode(const JsonRpcResponse& msg) {
-  ObjectText obj;
-  obj.Raw("jsonrpc", "\"2.0\"");
-  AppendTail(obj, msg);
-  return std::move(obj).Close();
+  std::string out = "{\"jsonrpc\":\"2.0\"";
+  if (msg.inner) {
+    out += ",\"id\":" + IdJson(msg.inner->id);
+    if (!msg.inner->result.empty()) out += ",\"result\":" + msg.inner->result;
+    if (msg.inner->error) out += ",\"error\":" + msg.inner->error->Json();
+  }
+  if (msg.notification) {
+    out += ",\"method\":" + jsontext::EncodeString(msg.notification->method);
+    if (!msg.notification->params.empty()) out += ",\"params\":" + msg.notification->params;
+  }
+  return out + "}";
 }
 
 std::string Encode(const JsonRpcRequest& req) {
-  ObjectText obj;
-  obj.Raw("jsonrpc", "\"2.0\"").Raw("id", req.id ? IdJson(*req.id) : "null").Str("method", req.method);
-  if (!req.params.empty()) obj.Raw("params", jsontext::Compact(req.params));
-  return std::move(obj).Close();
+  std::string out = "{\"jsonrpc\":\"2.0\",\"id\":" + (req.id ? IdJson(*req.id) : std::string("null")) +
+                    ",\"method\":" + jsontext::EncodeString(req.method);
+  if (!req.params.empty()) out += ",\"params\":" + jsontext::Compact(req.params);
+  return out + "}";
 }
 
 std::string LogValue(const JsonRpcRequest& req) { return Encode(req); }

@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "internal/logging/json_text.hpp"
+#include "base/json/json.hpp"
 #include "internal/mcp/tools/schema.hpp"
 #include "internal/mcp/tools/tools.hpp"
 
@@ -9,9 +9,16 @@ namespace veldra::tools {
 namespace {
 
 struct Fake {
-  const char* key;
-  const char* description;
+  std::string_view key;
+  std::string_view description;
 };
+
+void WriteJson(base::json::Writer& w, const Fake& f) {
+  w.BeginObject();
+  w.Field("key", f.key);
+  w.Field("description", f.description);
+  w.EndObject();
+}
 
 constexpr Fake kKnownKeys[] = {
     {"Service-Owner",
@@ -27,14 +34,13 @@ constexpr Fake kKnownKeys[] = {
 mcp::Tool NewDummyMetadataKeysTool() {
   // The same fixed keys for every organization: no service is asked.
   auto callable = [](const mcp::Ctx&, const nlohmann::json&) {
-    std::vector<std::string> items;
-    for (const Fake& f : kKnownKeys) {
-      items.push_back(jsontext::ObjectText().Str("key", f.key).Str("description", f.description).Close());
-    }
+    base::Result<std::string> keys =
+        base::json::Marshal(std::vector<Fake>(std::begin(kKnownKeys), std::end(kKnownKeys)));
+    if (!keys) return mcp::ToolFailure(keys.error());
     return mcp::ToolResult{
         .contents = {mcp::NewTextToolResponseContent(
             "The following workload and resource metadata keys are known for this org in JSON format: %s",
-            jsontext::ListText(items))},
+            *keys)},
         .error = std::nullopt};
   };
   return mcp::Tool{.name = "list_organization_metadata_keys",
