@@ -1,122 +1,85 @@
 #include "internal/mcp/decode.hpp"
 
-#include <functional>
-#include <utility>
-#include <vector>
+#include <string_view>
 
-#include "base/format/format.hpp"
+#include "base/json/json.hpp"
 
 namespace veldra::mcp {
 namespace {
 
-std::string_view JsonTypeName(const nlohmann::json& v) {
-  switch (v.type()) {
-    case nlohmann::json::value_t::object:
-      return "object";
-    case nlohmann::json::value_t::array:
-      return "array";
-    case nlohmann::json::value_t::string:
-      return "string";
-    case nlohmann::json::value_t::boolean:
-      return "bool";
-    case nlohmann::json::value_t::number_integer:
-    case nlohmann::json::value_t::number_unsigned:
-    case nlohmann::json::value_t::number_float:
-      return "number";
-    default:
-      return "null";
-  }
-}
+using base::json::Decoder;
+using base::json::Value;
 
-bool EqualFoldAscii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-// One known member: its key and how a non-null value is stored.
-struct Field {
-  std::string_view key;
-  std::function<base::Status(const nlohmann::json&, std::string_view where)> set;
-};
-
-base::Status Mismatch(const nlohmann::json& v, std::string_view where, std::string_view go_type) {
-  return base::Fail(base::NewError(base::Sprintf(
-      "json: cannot unmarshal %s into Go struct field %s of type %s", JsonTypeName(v), where, go_type)));
-}
-
-Field Text(std::string_view key, std::string& target) {
-  return {key, [&target](const nlohmann::json& v, std::string_view where) -> base::Status {
-            if (!v.is_string()) return Mismatch(v, where, "string");
-            target = v.get<std::string>();
-            return base::Ok();
-          }};
-}
-
-Field Map(std::string_view key, nlohmann::json& target) {
-  return {key, [&target](const nlohmann::json& v, std::string_view where) -> base::Status {
-            if (!v.is_object()) return Mismatch(v, where, "map[string]interface {}");
-            target = v;
-            return base::Ok();
-          }};
-}
-
-base::Status DecodeObject(const nlohmann::json& v, std::string_view record,
-                          const std::vector<Field>& fields) {
-  if (v.is_null()) return base::Ok();
+// A map of any JSON values; null leaves it as it is.
+void ReadAnyMap(Decoder& d, const Value& v, nlohmann::json& out) {
+  if (v.is_null()) return;
   if (!v.is_object()) {
-    return base::Fail(base::NewError(
-        base::Sprintf("json: cannot unmarshal %s into Go value of type mcp.%s", JsonTypeName(v), record)));
+    d.TypeMismatch(v, "map[string]interface {}");
+    return;
   }
-  for (const auto& [key, value] : v.items()) {
-    if (value.is_null()) continue;
-    for (const Field& f : fields) {
-      if (EqualFoldAscii(key, f.key)) {
-        TRY(f.set(value, base::Sprintf("%s.%s", record, f.key)));
-        break;
-      }
-    }
-  }
-  return base::Ok();
+  out = v;
 }
 
 }  // namespace
 
-base::Status Decode(const nlohmann::json& params, InitializeRequest& out) {
-  Field client_info{"clientInfo", [&out](const nlohmann::json& v, std::string_view where) -> base::Status {
-                      if (!v.is_object()) return Mismatch(v, where, "mcp.Implementation");
-                      return DecodeObject(
-                          v, "Implementation",
-                          {Text("name", out.client_info.name), Text("version", out.client_info.version)});
-                    }};
-  return DecodeObject(
-      params, "InitializeRequest",
-      {Text("protocolVersion", out.protocol_version), client_info, Map("capabilities", out.capabilities)});
+void ReadJson(Decoder& d, const Value& v, Implementation& out) {
+  static constexpr std::string_view kKeys[] = {"name", "version"};
+  d.ReadObject(v, "mcp.Implementation", kKeys,
+               [&](size_t field, const Value& x) { d.Read(x, field == 0 ? out.name : out.version); });
 }
 
-base::Status Decode(const nlohmann::json& params, ListRequest& out) {
-  return DecodeObject(params, "ListRequest", {Text("cursor", out.cursor)});
+void ReadJson(Decoder& d, const Value& v, InitializeRequest& out) {
+  static constexpr std::string_view kKeys[] = {"protocolVersion", "clientInfo", "capabilities"};
+  d.ReadObject(v, "mcp.InitializeRequest", kKeys, [&](size_t field, const Value& x) {
+    switch (field) {
+      case 0:
+        d.Read(x, out.protocol_version);
+        break;
+      case 1:
+        d.Read(x, out.client_info);
+        break;
+      case 2:
+        ReadAnyMap(d, x, out.capabilities);
+        break;
+    }
+  });
 }
 
-base::Status Decode(const nlohmann::json& params, CallToolRequest& out) {
-  return DecodeObject(params, "CallToolRequest", {Text("name", out.name), Map("arguments", out.arguments)});
+void ReadJson(Decoder& d, const Value& v, ListRequest& out) {
+  static constexpr std::string_view kKeys[] = {"cursor"};
+  d.ReadObject(v, "mcp.ListRequest", kKeys, [&](size_t, const Value& x) { d.Read(x, out.cursor); });
 }
 
-base::Status Decode(const nlohmann::json& params, GetPromptRequest& out) {
-  return DecodeObject(
-      params, "GetPromptRequest",
-      {Text("name", out.name), Text("description", out.description), Map("arguments", out.arguments)});
+void ReadJson(Decoder& d, const Value& v, CallToolRequest& out) {
+  static constexpr std::string_view kKeys[] = {"name", "arguments"};
+  d.ReadObject(v, "mcp.CallToolRequest", kKeys, [&](size_t field, const Value& x) {
+    if (field == 0) {
+      d.Read(x, out.name);
+    } else {
+      ReadAnyMap(d, x, out.arguments);
+    }
+  });
 }
 
-base::Status Decode(const nlohmann::json& params, ReadResourceRequest& out) {
-  return DecodeObject(params, "ReadResourceRequest", {Text("uri", out.uri)});
+void ReadJson(Decoder& d, const Value& v, GetPromptRequest& out) {
+  static constexpr std::string_view kKeys[] = {"name", "description", "arguments"};
+  d.ReadObject(v, "mcp.GetPromptRequest", kKeys, [&](size_t field, const Value& x) {
+    if (field == 2) {
+      ReadAnyMap(d, x, out.arguments);
+    } else {
+      d.Read(x, field == 0 ? out.name : out.description);
+    }
+  });
 }
 
-base::Status Decode(const nlohmann::json& params, SetLevelRequest& out) {
-  return DecodeObject(params, "SetLevelRequest", {Text("level", out.level)});
+void ReadJson(Decoder& d, const Value& v, ReadResourceRequest& out) {
+  static constexpr std::string_view kKeys[] = {"uri"};
+  d.ReadObject(v, "mcp.ReadResourceRequest", kKeys, [&](size_t, const Value& x) { d.Read(x, out.uri); });
+}
+
+void ReadJson(Decoder& d, const Value& v, SetLevelRequest& out) {
+  static constexpr std::string_view kKeys[] = {"level"};
+  d.ReadObject(v, "mcp.SetLevelRequest", kKeys, [&](size_t, const Value& x) { d.Read(x, out.level); });
 }
 
 }  // namespace veldra::mcp

@@ -1,20 +1,19 @@
 // Reading the parameters of a request into its record, leniently: unknown
 // keys are ignored, known keys match without regard to letter case, and null
-// leaves a member empty.
+// leaves a member empty (the JSON layer's typed reading).
 #pragma once
 
-#include <string_view>
-
-#include "base/errors/errors.hpp"
+#include "base/json/decode.hpp"
 #include "internal/mcp/records.hpp"
 
 namespace veldra::mcp {
 
-base::Status Decode(const nlohmann::json& params, InitializeRequest& out);
-base::Status Decode(const nlohmann::json& params, ListRequest& out);
-base::Status Decode(const nlohmann::json& params, CallToolRequest& out);
-base::Status Decode(const nlohmann::json& params, GetPromptRequest& out);
-base::Status Decode(const nlohmann::json& params, ReadResourceRequest& out);
-base::Status Decode(const nlohmann::json& params, SetLevelRequest& out);
+void ReadJson(base::json::Decoder& d, const base::json::Value& v, Implementation& out);
+void ReadJson(base::json::Decoder& d, const base::json::Value& v, InitializeRequest& out);
+void ReadJson(base::json::Decoder& d, const base::json::Value& v, ListRequest& out);
+void ReadJson(base::json::Decoder& d, const base::json::Value& v, CallToolRequest& out);
+void ReadJson(base::json::Decoder& d, const base::json::Value& v, GetPromptRequest& out);
+void ReadJson(base::json::Decoder& d, const base::json::Value& v, ReadResourceRequest& out);
+void ReadJson(base::json::Decoder& d, const base::json::Value& v, SetLevelRequest& out);
 
 }  // namespace veldra::mcp

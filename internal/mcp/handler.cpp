@@ -1,6 +1,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "base/json/json.hpp"
 #include "internal/logging/json_text.hpp"
 #include "internal/logging/log.hpp"
 #include "internal/mcp/decode.hpp"
@@ -20,8 +21,7 @@ HandleResult Wrap(const JsonRpcRequest& request, base::Result<Resp> (McpIo::*op)
   const logging::Logger log = logging::Default();
   Req record{};
   if (!request.params.empty()) {
-    base::Result<nlohmann::json> params = jsontext::Parse(request.params);
-    base::Status decoded = params ? Decode(*params, record) : base::Status(base::Fail(params.error()));
+    const base::Status decoded = base::json::Unmarshal(request.params, record);
     if (!decoded) {
       log.Error("failed to unmarshal request",
                 {logging::Err("err"), logging::String("request", request.params)});
