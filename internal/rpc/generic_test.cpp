@@ -134,5 +134,17 @@ TEST(Chan, SendWaitsForTheReceiver) {
   EXPECT_EQ(c.Receive(), std::nullopt);
 }
 
+TEST(Chan, AStopEndsTheWait) {
+  Chan<int> c;
+  std::stop_source stop;
+  std::thread t([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    stop.request_stop();
+  });
+  EXPECT_EQ(c.Receive(stop.get_token()), std::nullopt);
+  t.join();
+  EXPECT_FALSE(c.Send(1, stop.get_token()));  // already stopped
+}
+
 }  // namespace
 }  // namespace veldra::rpc
