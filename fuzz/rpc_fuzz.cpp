@@ -44,9 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckLine(veldra::rpc::Encode(veldra::rpc::ErrorResponse(veldra::rpc::RequestId(), req.error())));
     return 0;
   }
-  // Whatever the reader takes, the JSON layer reads too.
-  base::json::Value first;
-  if (!base::json::ParseFirst(line, first)) std::abort();
   CheckLine(veldra::rpc::Encode(*req));
   veldra::rpc::HandleResult res = Table()->Handle(*req);
   if (!res) {

@@ -246,7 +246,7 @@ TEST_F(SessionTest, LinesThatAreNotRequestsAreAnsweredInTurn) {
   ASSERT_TRUE(t.status);
   EXPECT_EQ(
       t.out,
-      R"x({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"parse error: invalid character 'o' in literal null (expecting 'u')"}})x"
+      R"x({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"parse error: json: syntax error at byte offset 1 (line 1, column 2) while parsing value - invalid literal; last read: 'no'"}})x"
       "\n"
       R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"invalid request: not a JSON object"}})"
       "\n"
@@ -254,7 +254,7 @@ TEST_F(SessionTest, LinesThatAreNotRequestsAreAnsweredInTurn) {
       "\n"
       R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"invalid request: \"id\" must be an integer or a string"}})"
       "\n"
-      R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"parse error: unexpected end of JSON input"}})"
+      R"x({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"parse error: json: syntax error at byte offset 3 (line 1, column 4) while parsing value - unexpected end of input; expected '[', '{', or a literal"}})x"
       "\n"
       R"({"jsonrpc":"2.0","id":"abc","result":{}})"
       "\n"
