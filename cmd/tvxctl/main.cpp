@@ -1,17 +1,19 @@
 // tvxctl: the command-line client of the Ombrix service.
 #include <cstdio>
-#include <cstring>
+#include <iostream>
 
 #include "build_info.hpp"
+#include "cmd/tvxctl/root.hpp"
+#include "internal/featureflags/featureflags.hpp"
 
 int main(int argc, char** argv) {
-  if (argc >= 2 && std::strcmp(argv[1], "version") == 0) {
-    std::printf("tvxctl version %s\n", build_info::kVersion);
-    return 0;
+  if (base::Status flags = tvx::featureflags::ReadFeatureFlags(); !flags) {
+    std::printf("%s\n", flags.error().Message().c_str());
+    return 1;
   }
-  std::printf(
-      "tvxctl controls the Ombrix service.\n\n"
-      "Usage:\n  tvxctl [command]\n\n"
-      "Available Commands:\n  version     Print the version\n");
-  return 0;
+  std::string app_name = tvx::tvxctl::UserAgentName(build_info::kVersion);
+  tvx::tvxctl::App app(build_info::kVersion, app_name, tvx::printer::Stdout(), std::cin, std::cerr);
+  int code = app.Run(std::vector<std::string>(argv + 1, argv + argc));
+  std::cout.flush();
+  return code;
 }

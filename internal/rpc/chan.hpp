@@ -56,11 +56,6 @@ class Chan {
     cv_.notify_all();
   }
 
-  bool Closed() const {
-    std::lock_guard lock(mu_);
-    return closed_;
-  }
-
  private:
   // Wakes the waiters when `stop` is requested. Most waits cannot be
   // stopped, and they pay for nothing.

@@ -1,0 +1,29 @@
+// The context object that every command of tvxctl receives.
+#pragma once
+
+#include <memory>
+
+#include "internal/cmd/file_reader.hpp"
+#include "internal/cmd/standin.hpp"
+#include "internal/config/config.hpp"
+#include "internal/printer/printer.hpp"
+#include "internal/rest/client.hpp"
+
+namespace tvx::cmd {
+
+// Built once at start-up; the hook before every command fills the
+// configuration and the API clients.
+struct Tvxctl {
+  config::Config& Config;
+  rest::Client& RestClient;
+  std::shared_ptr<tarvex::CrudApi> TvxCrudApi;
+  std::shared_ptr<apiclient::ClientWithResponsesInterface> TvxClient;
+  std::shared_ptr<cmd::FileReader> FileReader;
+  printer::PrinterFactory Printer;
+};
+
+std::unique_ptr<Tvxctl> NewTvxctl(config::Config& config, rest::Client& rest_client,
+                                  std::shared_ptr<cmd::FileReader> file_reader,
+                                  printer::PrinterFactory printer);
+
+}  // namespace tvx::cmd

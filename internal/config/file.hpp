@@ -1,0 +1,34 @@
+// Reading and rewriting the configuration file.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "base/errors/errors.hpp"
+#include "base/json/value.hpp"
+#include "internal/config/config.hpp"
+
+namespace tvx::config {
+
+// The configuration file as read for rewriting.
+struct ConfigFile {
+  // The file's own values (not merged with flags or environment).
+  Config record;
+  std::string path;
+  // The file's mapping as it was read, keys that the record lacks included,
+  // so that a rewrite keeps them.
+  base::json::Value document;
+};
+
+// Reads the file that Load used, else .tvxctl in the home directory (created
+// empty, mode 0600, when it does not exist).
+base::Result<ConfigFile> readConfigFile();
+
+// Replaces the file at `path` with `record` (keys with values only), keeping
+// the keys of `kept` that the record does not have. The whole file is written
+// to a temporary file of mode 0600 in the same folder, then renamed over the
+// old one.
+base::Status writeConfigFile(const std::string& path, const Config& record, const base::json::Value& kept);
+base::Status writeConfigFile(const std::string& path, const Config& record);
+
+}  // namespace tvx::config
