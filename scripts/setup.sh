@@ -18,6 +18,12 @@ for p in "${packages[@]}"; do
   fi
 done
 
+# The interoperability test runs the assistant protocol's npm client; machines
+# usually ship Node.js with npm, otherwise Debian's packages provide them.
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  missing+=(nodejs npm)
+fi
+
 if ((${#missing[@]} == 0)); then
   exit 0
 fi

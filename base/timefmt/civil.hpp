@@ -1,7 +1,10 @@
-// Day counting shared by the time units of this folder.
+// Day counting and digit reading and writing shared by the time units of this folder.
 #pragma once
 
+#include <charconv>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace base::timefmt::detail {
 
@@ -44,6 +47,36 @@ constexpr YearMonthDay CivilFromDays(int64_t z) {
   const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
   const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
   return {yoe + era * 400 + (m <= 2), m, d};
+}
+
+// `v` in decimal, zero-padded to `width` digits after the sign.
+inline void AppendInt(std::string& out, int64_t v, int width) {
+  uint64_t u = static_cast<uint64_t>(v);
+  if (v < 0) {
+    out += '-';
+    u = 0 - u;
+  }
+  char buf[24];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, u);
+  (void)ec;
+  for (int n = static_cast<int>(end - buf); n < width; ++n) out += '0';
+  out.append(buf, end);
+}
+
+inline bool IsDigitAt(std::string_view s, size_t i) { return i < s.size() && s[i] >= '0' && s[i] <= '9'; }
+
+// One or two digits (exactly two when `fixed`), consumed from `s`.
+inline bool GetNum(std::string_view& s, bool fixed, int& out) {
+  if (!IsDigitAt(s, 0)) return false;
+  if (!IsDigitAt(s, 1)) {
+    if (fixed) return false;
+    out = s[0] - '0';
+    s.remove_prefix(1);
+    return true;
+  }
+  out = (s[0] - '0') * 10 + (s[1] - '0');
+  s.remove_prefix(2);
+  return true;
 }
 
 }  // namespace base::timefmt::detail

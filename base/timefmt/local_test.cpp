@@ -7,31 +7,10 @@
 #include <string>
 
 #include "base/timefmt/rfc3339.hpp"
+#include "base/timefmt/scoped_tz.hpp"
 
 namespace base::timefmt {
 namespace {
-
-class ScopedTz {
- public:
-  explicit ScopedTz(const char* value) {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    if (value) {
-      setenv("TZ", value, 1);
-    } else {
-      unsetenv("TZ");
-    }
-  }
-  ~ScopedTz() {
-    if (old_) {
-      setenv("TZ", old_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-  }
-
- private:
-  std::optional<std::string> old_;
-};
 
 TEST(LocalTime, FollowsTz) {
   struct Case {

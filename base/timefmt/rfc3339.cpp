@@ -10,18 +10,7 @@ namespace {
 
 constexpr std::string_view kLayout = "2006-01-02T15:04:05Z07:00";
 
-void AppendInt(std::string& out, int64_t v, int width) {
-  uint64_t u = static_cast<uint64_t>(v);
-  if (v < 0) {
-    out += '-';
-    u = 0 - u;
-  }
-  char buf[24];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, u);
-  (void)ec;
-  for (int n = static_cast<int>(end - buf); n < width; ++n) out += '0';
-  out.append(buf, end);
-}
+using detail::AppendInt;
 
 void AppendDateTime(std::string& out, const Civil& c, char separator) {
   AppendInt(out, c.year, 4);
@@ -50,21 +39,8 @@ constexpr Chunk kChunks[] = {
     {"", Elem::kZone, "Z07:00"},
 };
 
-bool IsDigit(std::string_view s, size_t i) { return i < s.size() && s[i] >= '0' && s[i] <= '9'; }
-
-// One or two digits (exactly two when `fixed`), consumed from `s`.
-bool GetNum(std::string_view& s, bool fixed, int& out) {
-  if (!IsDigit(s, 0)) return false;
-  if (!IsDigit(s, 1)) {
-    if (fixed) return false;
-    out = s[0] - '0';
-    s.remove_prefix(1);
-    return true;
-  }
-  out = (s[0] - '0') * 10 + (s[1] - '0');
-  s.remove_prefix(2);
-  return true;
-}
+using detail::GetNum;
+using detail::IsDigitAt;
 
 // The source's messages: the value, the layout, and the parts where they part.
 Error CannotParse(std::string_view value, std::string_view value_elem, std::string_view layout_elem) {
@@ -134,8 +110,8 @@ Result<Time> ParseRFC3339(std::string_view text) {
     std::string_view range;
     switch (chunk.elem) {
       case Elem::kYear:
-        ok = value.size() >= 4 && IsDigit(value, 0) && IsDigit(value, 1) && IsDigit(value, 2) &&
-             IsDigit(value, 3);
+        ok = value.size() >= 4 && IsDigitAt(value, 0) && IsDigitAt(value, 1) && IsDigitAt(value, 2) &&
+             IsDigitAt(value, 3);
         if (ok) {
           for (int i = 0; i < 4; ++i) year = year * 10 + (value[i] - '0');
           value.remove_prefix(4);
@@ -164,9 +140,9 @@ Result<Time> ParseRFC3339(std::string_view text) {
           range = "second";
           break;
         }
-        if (value.size() >= 2 && (value[0] == '.' || value[0] == ',') && IsDigit(value, 1)) {
+        if (value.size() >= 2 && (value[0] == '.' || value[0] == ',') && IsDigitAt(value, 1)) {
           size_t n = 2;
-          while (IsDigit(value, n)) ++n;
+          while (IsDigitAt(value, n)) ++n;
           int64_t frac = 0;
           for (size_t i = 1; i < 10; ++i) frac = frac * 10 + (i < n ? value[i] - '0' : 0);
           nanos = frac;

@@ -1,9 +1,21 @@
 // veldra: a Model Context Protocol server for the Ombrix service.
-#include <cstdio>
+#include <unistd.h>
 
-int main() {
-  std::printf(
-      "veldra serves the Ombrix service to an AI assistant over the Model Context Protocol.\n\n"
-      "Usage:\n  veldra [command]\n");
-  return 0;
+#include <cstdio>
+#include <iostream>
+
+#include "cmd/veldra/commands.hpp"
+
+int main(int argc, char** argv) {
+  std::unique_ptr<base::command::Command> root = veldra::cmd::NewRootCommand(argc > 0 ? argv[0] : "veldra");
+  root->SetArgs(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  const base::Status st = root->ExecuteContextC(base::command::Context::Background()).status;
+  std::cout.flush();
+  if (!st) {
+    const std::string line = "Error: " + st.error().Message() + "\n";
+    std::cerr << line << std::flush;
+    // Threads of an ended session may still wait on their input.
+    std::_Exit(1);
+  }
+  std::_Exit(0);
 }

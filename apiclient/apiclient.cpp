@@ -1,0 +1,50 @@
+#include "apiclient/apiclient.hpp"
+
+#include <vector>
+
+#include "apiclient/client/construct.hpp"
+#include "base/http/curl_doer.hpp"
+
+namespace apiclient {
+
+Client::Client(std::shared_ptr<client::Client> generated)
+    : client::ClientWithResponses(generated), generated_(std::move(generated)) {}
+
+const std::string& SdkIdentity() {
+  static const std::string kIdentity = base::Sprintf("%s/%s", "tarvex-autogen", "latest");
+  return kIdentity;
+}
+
+std::string tarvexUserAgent(std::string_view app, std::string_view sdk) {
+  std::vector<std::string> parts;
+  if (!app.empty()) parts.push_back(base::Sprintf("app %s", app));
+  if (!sdk.empty()) parts.push_back(base::Sprintf("sdk %s", sdk));
+  std::string out;
+  for (const std::string& p : parts) out += (out.empty() ? "" : "; ") + p;
+  return out;
+}
+
+base::Result<std::shared_ptr<Client>> NewClient(Config& config) {
+  if (config.Token.empty() && !config.SkipInitialTokenCheck) return base::Fail(ErrTokenRequired);
+  if (config.URL.empty()) config.URL = std::string(kDefaultURL);
+  std::shared_ptr<base::http::Doer> sender = config.Client;
+  if (!sender) sender = std::make_shared<base::http::CurlDoer>();
+  auto logging = std::make_shared<DoWithLog>(std::move(sender), config.RequestLogger, config.ResponseLogger);
+  Config* cfg = &config;
+  client::RequestEditorFn token_editor = [cfg](const client::Context&,
+                                               base::http::Request& req) -> base::Status {
+    if (cfg->Token.empty()) return base::Fail(ErrTokenRequired);
+    req.headers.Add("Authorization", base::Sprintf("Bearer %s", cfg->Token));
+    req.headers.Add("Tarvex-User-Agent", tarvexUserAgent(cfg->InternalApp, SdkIdentity()));
+    return base::Ok();
+  };
+  client::ClientEditorFn option = [&](client::Client& c) {
+    c.HTTPClient = logging;
+    c.RequestEditors.push_back(token_editor);
+    return base::Ok();
+  };
+  ASSIGN_OR_RETURN(std::shared_ptr<client::Client> generated, client::NewClient(config.URL, {option}));
+  return std::make_shared<Client>(std::move(generated));
+}
+
+}  // namespace apiclient

@@ -1,0 +1,27 @@
+// generated from fixture/_base.yaml; do not edit
+#include "apiclient/client/base.hpp"
+
+#include "apiclient/client/runtime.hpp"
+
+namespace apiclient::client {
+
+using namespace rt;  // NOLINT: the runtime that every definition below calls
+
+void WriteJson(base::json::Writer& w, const Problem& v) {
+  w.BeginObject();
+  w.FieldOmitEmpty("details", v.Details);
+  w.Field("error", v.Error);
+  w.EndObject();
+}
+
+void ReadJson(base::json::Decoder& d, const base::json::Value& x, Problem& out) {
+  static constexpr std::string_view kKeys[] = {"details", "error"};
+  d.ReadObject(x, Problem::kJsonTypeName, kKeys, [&](size_t field, const base::json::Value& v) {
+    switch (field) {
+      case 0: d.Read(v, out.Details); break;
+      case 1: d.Read(v, out.Error); break;
+    }
+  });
+}
+
+}  // namespace apiclient::client

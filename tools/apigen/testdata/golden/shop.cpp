@@ -1,0 +1,182 @@
+// generated from fixture/shop.yaml; do not edit
+#include "apiclient/client/shop.hpp"
+
+#include "apiclient/client/client.hpp"
+#include "apiclient/client/runtime.hpp"
+
+namespace apiclient::client {
+
+using namespace rt;  // NOLINT: the runtime that every definition below calls
+
+base::Result<base::http::Request> NewListItemsRequest(std::string_view server, std::string_view shopId, const ListItemsParams* params) {
+  RequestBuilder b("GET", server);
+  b.Literal("/shops/").Segment(shopId).Literal("/items");
+  if (params) {
+    b.Query("per_page", params->PerPage);
+    b.Query("sold", params->Sold);
+    b.Query("after", params->After);
+    b.Query("tag", params->Tag);
+    b.DeepObject("match", params->Match);
+    b.Header("If-Match", params->IfMatch);
+  }
+  return b.Build();
+}
+
+base::Result<ListItemsResponse> ParseListItemsResponse(base::http::Response rsp) {
+  ListItemsResponse out;
+  Answer a(std::move(rsp), out.Body, out.HTTPResponse);
+  if (a.Json(200)) {
+    TRY(a.Decode(out.JSON200));
+  } else if (a.Json(404)) {
+    TRY(a.Decode(out.JSON404));
+  } else if (a.Yaml(200)) {
+    TRY(a.DecodeYaml(out.YAML200));
+  }
+  return out;
+}
+
+base::Result<base::http::Response> Client::ListItems(const Context& ctx, std::string_view shopId, const ListItemsParams* params, const Editors& editors) {
+  return Send(ctx, NewListItemsRequest(Server, shopId, params), editors);
+}
+
+base::Result<ListItemsResponse> ClientWithResponses::ListItemsWithResponse(const Context& ctx, std::string_view shopId, const ListItemsParams* params, const Editors& editors) {
+  return Parsed(client_->ListItems(ctx, shopId, params, editors), &ParseListItemsResponse);
+}
+
+base::Result<base::http::Request> NewPutItemRequest(std::string_view server, std::string_view shopId, const Uuid& itemId, const Item& body) {
+  ASSIGN_OR_RETURN(std::string encoded, EncodeBody(body));
+  return NewPutItemRequestWithBody(server, shopId, itemId, "application/json", base::http::Body::FromBytes(std::move(encoded)));
+}
+
+base::Result<base::http::Request> NewPutItemRequestWithBody(std::string_view server, std::string_view shopId, const Uuid& itemId, std::string_view contentType, base::http::Body body) {
+  RequestBuilder b("PUT", server);
+  b.Literal("/shops/").Segment(shopId).Literal("/items/").Segment(itemId);
+  b.Body(contentType, std::move(body));
+  return b.Build();
+}
+
+base::Result<PutItemResponse> ParsePutItemResponse(base::http::Response rsp) {
+  PutItemResponse out;
+  Answer a(std::move(rsp), out.Body, out.HTTPResponse);
+  if (a.Media(200, "application/json")) {
+    TRY(a.Decode(out.JSON200));
+  } else if (a.Media(200, "application/vnd.shelf+json")) {
+    TRY(a.Decode(out.ApplicationvndShelfJSON200));
+  } else if (a.Json(404)) {
+    TRY(a.Decode(out.JSON404));
+  }
+  return out;
+}
+
+base::Result<base::http::Response> Client::PutItem(const Context& ctx, std::string_view shopId, const Uuid& itemId, const Item& body, const Editors& editors) {
+  return Send(ctx, NewPutItemRequest(Server, shopId, itemId, body), editors);
+}
+
+base::Result<PutItemResponse> ClientWithResponses::PutItemWithResponse(const Context& ctx, std::string_view shopId, const Uuid& itemId, const Item& body, const Editors& editors) {
+  return Parsed(client_->PutItem(ctx, shopId, itemId, body, editors), &ParsePutItemResponse);
+}
+
+base::Result<base::http::Response> Client::PutItemWithBody(const Context& ctx, std::string_view shopId, const Uuid& itemId, std::string_view contentType, base::http::Body body, const Editors& editors) {
+  return Send(ctx, NewPutItemRequestWithBody(Server, shopId, itemId, contentType, std::move(body)), editors);
+}
+
+base::Result<PutItemResponse> ClientWithResponses::PutItemWithBodyWithResponse(const Context& ctx, std::string_view shopId, const Uuid& itemId, std::string_view contentType, base::http::Body body, const Editors& editors) {
+  return Parsed(client_->PutItemWithBody(ctx, shopId, itemId, contentType, std::move(body), editors), &ParsePutItemResponse);
+}
+
+base::Result<base::http::Request> NewUploadRequestWithBody(std::string_view server, std::string_view shopId, int64_t part, std::string_view contentType, base::http::Body body) {
+  RequestBuilder b("POST", server);
+  b.Literal("/shops/").Segment(shopId).Literal("/uploads/").Segment(part);
+  b.Body(contentType, std::move(body));
+  return b.Build();
+}
+
+base::Result<UploadResponse> ParseUploadResponse(base::http::Response rsp) {
+  UploadResponse out;
+  Answer a(std::move(rsp), out.Body, out.HTTPResponse);
+  if (a.Json(201)) {
+    TRY(a.Decode(out.JSON201));
+  }
+  return out;
+}
+
+base::Result<base::http::Response> Client::UploadWithBody(const Context& ctx, std::string_view shopId, int64_t part, std::string_view contentType, base::http::Body body, const Editors& editors) {
+  return Send(ctx, NewUploadRequestWithBody(Server, shopId, part, contentType, std::move(body)), editors);
+}
+
+base::Result<UploadResponse> ClientWithResponses::UploadWithBodyWithResponse(const Context& ctx, std::string_view shopId, int64_t part, std::string_view contentType, base::http::Body body, const Editors& editors) {
+  return Parsed(client_->UploadWithBody(ctx, shopId, part, contentType, std::move(body), editors), &ParseUploadResponse);
+}
+
+base::Result<base::http::Request> NewSetOpenRequest(std::string_view server, std::string_view shopId, bool body) {
+  ASSIGN_OR_RETURN(std::string encoded, EncodeBody(body));
+  return NewSetOpenRequestWithBody(server, shopId, "application/json", base::http::Body::FromBytes(std::move(encoded)));
+}
+
+base::Result<base::http::Request> NewSetOpenRequestWithBody(std::string_view server, std::string_view shopId, std::string_view contentType, base::http::Body body) {
+  RequestBuilder b("PUT", server);
+  b.Literal("/shops/").Segment(shopId).Literal("/open");
+  b.Body(contentType, std::move(body));
+  return b.Build();
+}
+
+base::Result<SetOpenResponse> ParseSetOpenResponse(base::http::Response rsp) {
+  SetOpenResponse out;
+  Answer(std::move(rsp), out.Body, out.HTTPResponse);
+  return out;
+}
+
+base::Result<base::http::Response> Client::SetOpen(const Context& ctx, std::string_view shopId, bool body, const Editors& editors) {
+  return Send(ctx, NewSetOpenRequest(Server, shopId, body), editors);
+}
+
+base::Result<SetOpenResponse> ClientWithResponses::SetOpenWithResponse(const Context& ctx, std::string_view shopId, bool body, const Editors& editors) {
+  return Parsed(client_->SetOpen(ctx, shopId, body, editors), &ParseSetOpenResponse);
+}
+
+base::Result<base::http::Response> Client::SetOpenWithBody(const Context& ctx, std::string_view shopId, std::string_view contentType, base::http::Body body, const Editors& editors) {
+  return Send(ctx, NewSetOpenRequestWithBody(Server, shopId, contentType, std::move(body)), editors);
+}
+
+base::Result<SetOpenResponse> ClientWithResponses::SetOpenWithBodyWithResponse(const Context& ctx, std::string_view shopId, std::string_view contentType, base::http::Body body, const Editors& editors) {
+  return Parsed(client_->SetOpenWithBody(ctx, shopId, contentType, std::move(body), editors), &ParseSetOpenResponse);
+}
+
+base::Result<base::http::Request> NewThingRequest(std::string_view server, const std::optional<std::vector<::apiclient::client::Thing>>& body) {
+  ASSIGN_OR_RETURN(std::string encoded, EncodeBody(body));
+  return NewThingRequestWithBody(server, "application/json", base::http::Body::FromBytes(std::move(encoded)));
+}
+
+base::Result<base::http::Request> NewThingRequestWithBody(std::string_view server, std::string_view contentType, base::http::Body body) {
+  RequestBuilder b("POST", server);
+  b.Literal("/things");
+  b.Body(contentType, std::move(body));
+  return b.Build();
+}
+
+base::Result<ThingResponse> ParseThingResponse(base::http::Response rsp) {
+  ThingResponse out;
+  Answer a(std::move(rsp), out.Body, out.HTTPResponse);
+  if (a.Json(204)) {
+    TRY(a.Decode(out.JSON204));
+  }
+  return out;
+}
+
+base::Result<base::http::Response> Client::Thing(const Context& ctx, const std::optional<std::vector<::apiclient::client::Thing>>& body, const Editors& editors) {
+  return Send(ctx, NewThingRequest(Server, body), editors);
+}
+
+base::Result<ThingResponse> ClientWithResponses::ThingWithResponse(const Context& ctx, const std::optional<std::vector<::apiclient::client::Thing>>& body, const Editors& editors) {
+  return Parsed(client_->Thing(ctx, body, editors), &ParseThingResponse);
+}
+
+base::Result<base::http::Response> Client::ThingWithBody(const Context& ctx, std::string_view contentType, base::http::Body body, const Editors& editors) {
+  return Send(ctx, NewThingRequestWithBody(Server, contentType, std::move(body)), editors);
+}
+
+base::Result<ThingResponse> ClientWithResponses::ThingWithBodyWithResponse(const Context& ctx, std::string_view contentType, base::http::Body body, const Editors& editors) {
+  return Parsed(client_->ThingWithBody(ctx, contentType, std::move(body), editors), &ParseThingResponse);
+}
+
+}  // namespace apiclient::client
