@@ -85,7 +85,7 @@ TEST(Parse, DecodingFailuresAreErrorsOfTheCall) {
          return ParseCreateInviteInOrgResponse(Reply(200, "application/json", R"({"id":"u"})")).has_value();
        }},
       {"404 that is not a string",
-       [] { return ParseGetDeltaResponse(Reply(404, "application/json", R"({"error":"x"})")).has_value(); }},
+       [] { return ParsePatchDeltaResponse(Reply(404, "application/json", R"({"error":"x"})")).has_value(); }},
       {"empty 200 body",
        [] { return ParseGetOrganizationResponse(Reply(200, "application/json", "")).has_value(); }},
   };
@@ -185,9 +185,13 @@ TEST(Parse, InlineOneOfKeepsNothing) {
 }
 
 TEST(Parse, BareStringAnswers) {
-  auto missing = ParseGetDeltaResponse(Reply(404, "application/json", R"("no delta \"d1\"")"));
+  auto missing = ParsePatchDeltaResponse(Reply(404, "application/json", R"("no delta \"d1\"")"));
   ASSERT_TRUE(missing && missing->JSON404);
   EXPECT_EQ(*missing->JSON404, "no delta \"d1\"");
+  // The reads of a delta or a set take the service's error object too.
+  auto object = ParseGetDeltaResponse(Reply(404, "application/json", R"({"error":"x"})"));
+  ASSERT_TRUE(object && object->JSON404);
+  EXPECT_EQ(object->JSON404->get().at("error"), "x");
   auto set = ParseUpdateSetResponse(Reply(200, "application/json", R"("s2")"));
   ASSERT_TRUE(set && set->JSON200);
   EXPECT_EQ(*set->JSON200, "s2");

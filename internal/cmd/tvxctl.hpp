@@ -3,11 +3,12 @@
 
 #include <memory>
 
-#include "internal/cmd/standin.hpp"
+#include "apiclient/client/client.hpp"
 #include "internal/config/config.hpp"
 #include "internal/files/reader.hpp"
 #include "internal/printer/printer.hpp"
 #include "internal/rest/client.hpp"
+#include "internal/tarvex/crud.hpp"
 
 namespace tvx::cmd {
 
@@ -17,7 +18,7 @@ struct Tvxctl {
   config::Config& Config;
   rest::Client& RestClient;
   std::shared_ptr<tvx::tarvex::CrudApi> TvxCrudApi;
-  std::shared_ptr<apiclient::ClientWithResponsesInterface> TvxClient;
+  std::shared_ptr<apiclient::client::ClientWithResponsesInterface> TvxClient;
   std::shared_ptr<files::FileReader> FileReader;
   printer::PrinterFactory Printer;
 };

@@ -125,7 +125,10 @@ template <class M>
 bool Omitted(const M& m) {
   if constexpr (kIsOptional<M>) {
     if (!m) return true;
-    if constexpr (requires { m->empty(); }) return m->empty();
+    // A present text is written even when empty; a present list only when it holds something.
+    if constexpr (!std::is_same_v<typename M::value_type, std::string> && requires { m->empty(); }) {
+      return m->empty();
+    }
     return false;
   } else if constexpr (std::is_same_v<M, nlohmann::json>) {
     return m.is_null() || ((m.is_object() || m.is_array()) && m.empty());

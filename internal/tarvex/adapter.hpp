@@ -1,0 +1,113 @@
+// What every kind adapter shares: the client, the background context of its
+// calls, and the one pattern of reading an answer (one expected status, an
+// ApiError for any other, the call's own failures wrapped with a context).
+#pragma once
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "apiclient/client/client.hpp"
+#include "base/errors/errors.hpp"
+#include "base/format/format.hpp"
+#include "internal/entities/entity.hpp"
+#include "internal/tarvex/crud.hpp"
+#include "internal/tarvex/errors.hpp"
+
+namespace tvx::tarvex {
+
+using ClientPtr = std::shared_ptr<apiclient::client::ClientWithResponsesInterface>;
+
+// The adapter of `kind` over `client`, or null for a kind without one.
+std::unique_ptr<Resource> resourceForKind(const ClientPtr& client, std::string_view kind);
+
+namespace adapter {
+
+// No deadline, no cancellation.
+const apiclient::client::Context& Background();
+
+// The typed answer, or the call's failure wrapped with `context` ("failed to ...: %w").
+template <class R>
+base::Result<R> Sent(base::Result<R> r, const char* context) {
+  if (!r) return base::Fail(base::Errorf(context, r.error()));
+  return r;
+}
+
+// None when the answer has the expected status, else the ApiError of `message`.
+template <class R>
+base::Status Expect(const R& rsp, int status, std::string_view message) {
+  if (rsp.StatusCode() == status) return base::Ok();
+  return base::Fail(NewAPIError(std::string(message), rsp.StatusCode(), nlohmann::json(rsp.Body)));
+}
+
+// The model the client decoded for the expected status; without one (the
+// answer was not JSON) the call failed under `context`.
+template <class M>
+base::Result<const M*> Model(const std::optional<M>& m, const char* context) {
+  if (!m) return base::Fail(base::Errorf(context, base::NewError("the answer holds no JSON body")));
+  return &*m;
+}
+
+// The not-found error of a read: `format` names the object, and wraps ErrObjectNotFound.
+inline base::Error NotFound(const char* format, std::string_view id) {
+  return base::Errorf(format, id, ErrObjectNotFound());
+}
+
+// A new entity of record T as the service's answers become one.
+template <class T>
+std::shared_ptr<T> NewEntity(std::string_view kind) {
+  auto e = std::make_shared<T>();
+  e->ApiVersion = std::string(entities::kApiVersion);
+  e->Kind = std::string(kind);
+  return e;
+}
+
+// An adapter holds only the client. What a kind does not serve fails at
+// once, without a request.
+class Base : public Resource {
+ public:
+  explicit Base(ClientPtr client) : client_(std::move(client)) {}
+  base::Result<entities::EntityPtr> CreateObject(const entities::Entity& entity) override {
+    return base::Fail(unsupportedCreate(entity.GetKind()));
+  }
+  base::Result<entities::EntityPtr> UpdateObject(const entities::Entity& entity) override {
+    return base::Fail(unsupportedUpdate(entity.GetKind()));
+  }
+  base::Status DeleteObject(std::string_view, std::string_view kind, bool) override {
+    return base::Fail(unsupportedDelete(kind));
+  }
+  base::Result<entities::EntityPtr> GetObject(std::string_view, std::string_view kind) override {
+    return base::Fail(unsupportedGet(kind));
+  }
+  base::Status ValidateUpdateForUnmodifiableFields(const entities::Entity&,
+                                                   const entities::Entity&) override {
+    return base::Ok();
+  }
+
+ protected:
+  apiclient::client::ClientWithResponsesInterface& client() { return *client_; }
+
+ private:
+  ClientPtr client_;
+};
+
+// A "Deployment" entity of an application's environment.
+std::shared_ptr<entities::Entity> deploymentToObject(const std::string& org, const std::string& app,
+                                                     const apiclient::client::DeploymentResponse& m);
+
+// The adapters of this component, made by resourceForKind.
+std::unique_ptr<Resource> NewOrganizationAdapter(ClientPtr client);
+std::unique_ptr<Resource> NewApplicationAdapter(ClientPtr client);
+std::unique_ptr<Resource> NewEnvironmentAdapter(ClientPtr client);
+std::unique_ptr<Resource> NewEnvironmentTypeAdapter(ClientPtr client);
+std::unique_ptr<Resource> NewDeltaAdapter(ClientPtr client);
+std::unique_ptr<Resource> NewSetAdapter(ClientPtr client);
+std::unique_ptr<Resource> NewDeploymentAdapter(ClientPtr client);
+std::unique_ptr<Resource> NewDeploymentErrorAdapter(ClientPtr client);
+std::unique_ptr<Resource> NewValueAdapter(ClientPtr client);
+
+}  // namespace adapter
+}  // namespace tvx::tarvex
