@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "internal/clierr/clierr.hpp"
+#include "internal/cmd/test_fakes.hpp"
 #include "internal/entities/entities.hpp"
 #include "internal/tarvex/errors.hpp"
 
@@ -15,50 +16,8 @@ namespace {
 
 using entities::EntityPtr;
 using Strings = std::vector<std::string>;
-
-// Answers reads from tables by full ID and records them.
-class FakeCrud final : public tvx::tarvex::CrudApi {
- public:
-  std::map<std::string, EntityPtr> objects;
-  std::map<std::string, std::vector<EntityPtr>> lists;
-  Strings calls;
-
-  base::Result<EntityPtr> GetObject(std::string_view full_id, std::string_view kind) override {
-    calls.push_back("get " + std::string(kind) + " " + std::string(full_id));
-    auto it = objects.find(std::string(full_id));
-    if (it == objects.end()) return base::Fail(base::Errorf("missing: %w", tvx::tarvex::ErrObjectNotFound()));
-    return it->second;
-  }
-  base::Result<std::vector<EntityPtr>> ListObjects(std::string_view full_id, std::string_view kind) override {
-    calls.push_back("list " + std::string(kind) + " " + std::string(full_id));
-    return lists[std::string(full_id)];
-  }
-  base::Result<EntityPtr> CreateObject(const entities::Entity&) override { return Unused(); }
-  base::Result<EntityPtr> CreateOrUpdateObject(const entities::Entity&) override { return Unused(); }
-  base::Result<EntityPtr> UpdateObject(const entities::Entity&) override { return Unused(); }
-  base::Status DeleteObject(std::string_view, std::string_view, bool) override {
-    return base::Fail(base::NewError("unused"));
-  }
-
- private:
-  static base::Result<EntityPtr> Unused() { return base::Fail(base::NewError("unused")); }
-};
-
-class NoRestClient final : public rest::Client {
- public:
-  base::Result<rest::Response> SimpleRawRequest(std::string_view, std::string_view, std::string_view,
-                                                std::optional<std::string>) override {
-    return base::Fail(base::NewError("unused"));
-  }
-  base::Result<rest::Response> SimpleRequest(std::string_view, std::string_view,
-                                             const rest::Payload&) override {
-    return base::Fail(base::NewError("unused"));
-  }
-  base::Result<rest::Response> UnauthenticatedSimpleRequest(std::string_view, std::string_view,
-                                                            const rest::Payload&) override {
-    return base::Fail(base::NewError("unused"));
-  }
-};
+using testing::FakeCrud;
+using testing::NoRestClient;
 
 std::shared_ptr<entities::Deployment> Deploy(std::string env_path, std::string id, std::string set = "") {
   auto d = std::make_shared<entities::Deployment>();
