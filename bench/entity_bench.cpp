@@ -1,3 +1,5 @@
+// The cost of the entity model at start and per document.
+//
 // `tvxctl apply -f` of many documents against the fake service on loopback:
 // wall time and peak memory of the run, and the program's own CPU time per
 // document (which leaves out the fake service, running in this process).
@@ -16,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "schemas/embedded.hpp"
+#include "schemas/schemas.hpp"
 #include "test/harness/fake_service.hpp"
 
 extern char** environ;
@@ -100,7 +104,24 @@ void BM_ApplyDocuments(benchmark::State& state) {
   state.counters["wall_us_per_doc"] = last.wall_s * 1e6 / n;
   state.counters["client_cpu_us_per_doc"] = last.cpu_s * 1e6 / n;
   state.counters["requests"] = static_cast<double>(service.Requests().size()) / state.iterations();
+  state.counters["connections"] = service.ConnectionCount();
 }
+
+// What every start of tvxctl pays: compiling the sixteen embedded schemas.
+void BM_CompileSchemas(benchmark::State& state) {
+  for (auto _ : state) {
+    for (const tvx::schemas::EmbeddedSchema& s : tvx::schemas::EmbeddedSchemas()) {
+      std::vector<tvx::schemas::ExtraResource> extra;
+      if (s.name == "environment") {
+        for (const tvx::schemas::EmbeddedSchema& d : tvx::schemas::EmbeddedSchemas()) {
+          if (d.name == "deployment") extra.push_back({"deployment", d.yaml});
+        }
+      }
+      benchmark::DoNotOptimize(tvx::schemas::compileSchema(s.name, s.yaml, extra));
+    }
+  }
+}
+BENCHMARK(BM_CompileSchemas)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_ApplyDocuments)
     ->Arg(1000)
