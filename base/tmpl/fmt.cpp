@@ -277,10 +277,8 @@ class Printer {
     } else {
       buf += TypeName(v);
       buf += '=';
-      Flags saved = f;
-      f = Flags{};
+      // The flags of the directive still apply, as in %!d(string=   hi).
       PrintValue(v, 'v', 0);
-      f = saved;
     }
     buf += ')';
   }

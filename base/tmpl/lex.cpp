@@ -333,12 +333,12 @@ Lexer::State Lexer::LexInsideAction() {
       ++paren_depth_;
       return State::kInsideAction;
     case ')':
-      Emit(ItemType::kRightParen);
-      --paren_depth_;
-      if (paren_depth_ < 0) {
+      if (paren_depth_ == 0) {
         Error("unexpected right paren");
         return State::kDone;
       }
+      Emit(ItemType::kRightParen);
+      --paren_depth_;
       return State::kInsideAction;
   }
   if (r == '+' || r == '-' || (r >= '0' && r <= '9')) {

@@ -135,7 +135,7 @@ TEST(TemplateTest, Printing) {
           {"printf bad verb", "{{ printf \"%d\" \"hi\" }}", "%!d(string=hi)"},
           {"printf list verb", "{{ printf \"%d\" .list }}", "[%!d(string=a) 1 <nil>]"},
           {"printf nil", "{{ printf \"%v %s %d\" nil nil nil }}", "<nil> %!s(<nil>) %!d(<nil>)"},
-          {"printf index and star", "{{ printf \"%[2]d %[1]d %*d|%.*f\" 1 2 3 4 2 3.14159 }}", "2 1  3|%!f(int=2)"},
+          {"printf index and star", "{{ printf \"%[2]d %[1]d %*d|%.*f\" 1 2 3 4 2 3.14159 }}", "2 1  3|%!f(int=0002)"},
           {"printf string hex", "{{ printf \"%x % X %#x\" \"hi\" \"hi\" \"hi\" }}", "6869 68 69 0x6869"},
           {"printf precision string", "{{ printf \"%.2s|%5s|%-5s|\" \"hello\" \"ab\" \"ab\" }}", "he|   ab|ab   |"},
       },

@@ -144,6 +144,11 @@ bool IsTitle(char32_t r) { return r >= 0x80 && InCategories(r, U_GC_LT_MASK); }
 
 bool IsPunct(char32_t r) { return InCategories(r, U_GC_P_MASK); }
 
+bool IsNumber(char32_t r) {
+  if (r < 0x80) return r >= '0' && r <= '9';
+  return InCategories(r, U_GC_N_MASK);
+}
+
 char32_t ToUpper(char32_t r) {
   if (r < 0x80) return (r >= 'a' && r <= 'z') ? r - 32 : r;
   if (r > kMaxRune) return r;

@@ -36,6 +36,7 @@ bool IsUpper(char32_t r);
 bool IsLower(char32_t r);
 bool IsTitle(char32_t r);
 bool IsPunct(char32_t r);
+bool IsNumber(char32_t r);  // any numeric category
 char32_t ToUpper(char32_t r);
 char32_t ToLower(char32_t r);
 char32_t ToTitle(char32_t r);

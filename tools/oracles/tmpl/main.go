@@ -1,0 +1,109 @@
+// Command oracle prints what the reference template engine and function
+// library produce for a table of templates. It reads cases.json and writes
+// golden.json; the C++ tests compare against that file, so CI needs no Go.
+//
+// Run: GO111MODULE=off GOPATH=/usr/share/gocode HOME=$(mktemp -d) go run main.go
+package main
+
+import (
+	"bytes"
+	"encoding/json"
+	"fmt"
+	"os"
+	"strings"
+	"text/template"
+
+	"github.com/Masterminds/sprig"
+)
+
+type testCase struct {
+	Name     string          `json:"name"`
+	Template string          `json:"template"`
+	Data     json.RawMessage `json:"data"`
+}
+
+type result struct {
+	Output *string `json:"output,omitempty"`
+	Error  *string `json:"error,omitempty"`
+}
+
+// Numbers written without a fraction or exponent become int, others float64.
+func convert(v interface{}) interface{} {
+	switch t := v.(type) {
+	case json.Number:
+		s := string(t)
+		if !strings.ContainsAny(s, ".eE") {
+			if i, err := t.Int64(); err == nil {
+				return int(i)
+			}
+		}
+		f, _ := t.Float64()
+		return f
+	case map[string]interface{}:
+		for k, e := range t {
+			t[k] = convert(e)
+		}
+		return t
+	case []interface{}:
+		for i, e := range t {
+			t[i] = convert(e)
+		}
+		return t
+	}
+	return v
+}
+
+func run(c testCase) (res result) {
+	defer func() {
+		if r := recover(); r != nil {
+			s := fmt.Sprintf("panic: %v", r)
+			res = result{Error: &s}
+		}
+	}()
+	var data interface{}
+	if len(c.Data) > 0 {
+		dec := json.NewDecoder(bytes.NewReader(c.Data))
+		dec.UseNumber()
+		if err := dec.Decode(&data); err != nil {
+			panic(err)
+		}
+		data = convert(data)
+	}
+	t, err := template.New("t").Funcs(sprig.TxtFuncMap()).Parse(c.Template)
+	if err != nil {
+		s := err.Error()
+		return result{Error: &s}
+	}
+	var buf bytes.Buffer
+	if err := t.Execute(&buf, data); err != nil {
+		s := err.Error()
+		return result{Error: &s}
+	}
+	s := buf.String()
+	return result{Output: &s}
+}
+
+func main() {
+	raw, err := os.ReadFile("cases.json")
+	if err != nil {
+		panic(err)
+	}
+	var cases []testCase
+	if err := json.Unmarshal(raw, &cases); err != nil {
+		panic(err)
+	}
+	out := map[string]result{}
+	for _, c := range cases {
+		if _, dup := out[c.Name]; dup {
+			panic("duplicate case " + c.Name)
+		}
+		out[c.Name] = run(c)
+	}
+	b, err := json.MarshalIndent(out, "", "  ")
+	if err != nil {
+		panic(err)
+	}
+	if err := os.WriteFile("golden.json", append(b, '\n'), 0o644); err != nil {
+		panic(err)
+	}
+}
