@@ -67,6 +67,12 @@ class State {
   }
 
   Flow Walk(const Value& dot, const Node* node) {
+    Flow f = Flow::kNormal;
+    WithStack([&] { f = WalkHere(dot, node); });
+    return f;
+  }
+
+  Flow WalkHere(const Value& dot, const Node* node) {
     At(node);
     Step();
     switch (node->type) {
@@ -213,6 +219,12 @@ class State {
   }
 
   Value EvalPipeline(const Value& dot, const PipeNode* pipe) {
+    Value v;
+    WithStack([&] { v = EvalPipelineHere(dot, pipe); });
+    return v;
+  }
+
+  Value EvalPipelineHere(const Value& dot, const PipeNode* pipe) {
     if (!pipe) return Value();
     At(pipe);
     Value value;
@@ -548,20 +560,17 @@ base::Result<std::string> Template::ExecuteTemplate(std::string_view name, const
   }
   std::string out;
   std::optional<std::string> failure;
-  auto run = [&] {
-    LimitScope scope(limits);
-    State state(*trees_, out);
-    try {
-      state.Run(*it->second, data);
-    } catch (const ExecError& e) {
-      failure = e.message;
-    } catch (const LimitError& e) {
-      failure = "template: " + std::string(name) + ": " + e.what();
-    } catch (const std::bad_alloc&) {
-      failure = "template: " + std::string(name) + ": out of memory";
-    }
-  };
-  RunWithLargeStack(run);
+  LimitScope scope(limits);
+  State state(*trees_, out);
+  try {
+    state.Run(*it->second, data);
+  } catch (const ExecError& e) {
+    failure = e.message;
+  } catch (const LimitError& e) {
+    failure = "template: " + std::string(name) + ": " + e.what();
+  } catch (const std::bad_alloc&) {
+    failure = "template: " + std::string(name) + ": out of memory";
+  }
   if (failure) return base::Fail(base::Error(std::move(*failure)));
   return out;
 }

@@ -20,7 +20,9 @@ thread_local StackBounds stack_bounds;
 
 // Keeps this much stack free for the error path and library calls.
 constexpr uintptr_t kStackReserve = 256 * 1024;
-constexpr size_t kLargeStack = size_t{1} << 30;
+// Recursion moves to a new stack segment while this much is still free.
+constexpr uintptr_t kSegmentThreshold = 1024 * 1024;
+constexpr size_t kSegmentStack = size_t{64} << 20;
 
 }  // namespace
 
@@ -55,7 +57,8 @@ void ChargeSteps(uint64_t units) {
   steps_left -= units;
 }
 
-void CheckStack() {
+namespace {
+uintptr_t StackLowBound() {
   if (!stack_bounds.known) {
     stack_bounds.known = true;
     pthread_attr_t attr;
@@ -66,9 +69,22 @@ void CheckStack() {
       pthread_attr_destroy(&attr);
     }
   }
-  if (stack_bounds.low == 0) return;
+  return stack_bounds.low;
+}
+}  // namespace
+
+void CheckStack() {
+  uintptr_t low = StackLowBound();
+  if (low == 0) return;
   auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-  if (here < stack_bounds.low + kStackReserve) throw LimitError("nesting too deep for the stack");
+  if (here < low + kStackReserve) throw LimitError("nesting too deep for the stack");
+}
+
+bool StackLow() {
+  uintptr_t low = StackLowBound();
+  if (low == 0) return false;
+  auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  return here < low + kSegmentThreshold;
 }
 
 namespace {
@@ -100,7 +116,7 @@ void RunWithLargeStack(void (*fn)(void*), void* arg) {
   pthread_t thread;
   bool started = false;
   if (pthread_attr_init(&attr) == 0) {
-    if (pthread_attr_setstacksize(&attr, kLargeStack) == 0 && pthread_create(&thread, &attr, ThreadMain, &call) == 0) {
+    if (pthread_attr_setstacksize(&attr, kSegmentStack) == 0 && pthread_create(&thread, &attr, ThreadMain, &call) == 0) {
       started = true;
     }
     pthread_attr_destroy(&attr);

@@ -46,14 +46,27 @@ void CheckCount(uint64_t count, size_t item_size);
 void ChargeSteps(uint64_t units);
 // Throws LimitError when the thread's stack is nearly used up.
 void CheckStack();
+// Whether deep recursion should move to a fresh stack before going on.
+bool StackLow();
 
-// Runs `fn` on a thread with a large stack, so that deep but bounded
-// recursion (nested template calls) fits; exceptions travel back to the caller.
+// Runs `fn` on a new thread with a stack of its own, so that deep but bounded
+// recursion (nested template calls) goes on where the current stack ends.
+// Limits and the step budget carry over; exceptions travel back.
 void RunWithLargeStack(void (*fn)(void*), void* arg);
 
 template <class F>
 void RunWithLargeStack(F& f) {
   RunWithLargeStack([](void* p) { (*static_cast<F*>(p))(); }, &f);
+}
+
+// Runs `f` here, or on a fresh stack when this one is running low.
+template <class F>
+void WithStack(F&& f) {
+  if (StackLow()) {
+    RunWithLargeStack(f);
+  } else {
+    f();
+  }
 }
 
 }  // namespace base::tmpl

@@ -600,17 +600,14 @@ base::Result<std::unique_ptr<TreeSet>> ParseTrees(std::string name, std::string_
   set->parse_name = name;
   set->text = std::string(text);
   std::optional<std::string> failure;
-  auto run = [&] {
-    try {
-      Parser parser(*set, set->text, funcs);
-      parser.ParseTop(name);
-    } catch (const ParseError& e) {
-      failure = e.message;
-    } catch (const std::bad_alloc&) {
-      failure = "template: " + name + ": out of memory";
-    }
-  };
-  RunWithLargeStack(run);
+  try {
+    Parser parser(*set, set->text, funcs);
+    parser.ParseTop(name);
+  } catch (const ParseError& e) {
+    failure = e.message;
+  } catch (const std::bad_alloc&) {
+    failure = "template: " + name + ": out of memory";
+  }
   if (failure) return base::Fail(base::Error(std::move(*failure)));
   return set;
 }
