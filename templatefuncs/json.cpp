@@ -3,6 +3,7 @@
 #include <cmath>
 #include <locale.h>
 
+#include "base/json/writer.hpp"
 #include "base/tmpl/limits.hpp"
 #include "base/tmpl/strconv.hpp"
 #include "base/tmpl/unicode.hpp"
@@ -16,153 +17,52 @@ using base::Result;
 
 namespace {
 
-constexpr char kHex[] = "0123456789abcdef";
-
-void WriteString(std::string& out, std::string_view s, bool escape_html) {
-  out += '"';
-  while (!s.empty()) {
-    auto c = static_cast<unsigned char>(s[0]);
-    if (c < 0x80) {
-      s.remove_prefix(1);
-      switch (c) {
-        case '"':
-          out += "\\\"";
-          continue;
-        case '\\':
-          out += "\\\\";
-          continue;
-        case '\b':
-          out += "\\b";
-          continue;
-        case '\f':
-          out += "\\f";
-          continue;
-        case '\n':
-          out += "\\n";
-          continue;
-        case '\r':
-          out += "\\r";
-          continue;
-        case '\t':
-          out += "\\t";
-          continue;
+// Feeds a template value to the project's JSON writer.
+void Feed(base::json::Writer& w, const Value& v) {
+  base::tmpl::CheckStack();
+  switch (v.kind()) {
+    case Kind::kNoValue:
+    case Kind::kNull:
+      w.Null();
+      return;
+    case Kind::kBool:
+      w.Bool(v.boolean());
+      return;
+    case Kind::kInt:
+      w.Int(v.integer());
+      return;
+    case Kind::kUint:
+      w.Uint(v.unsigned_integer());
+      return;
+    case Kind::kFloat:
+      w.Double(v.floating());
+      return;
+    case Kind::kComplex:
+      w.Fail(Fail("json: unsupported type: complex128"));
+      return;
+    case Kind::kString:
+      w.String(v.str());
+      return;
+    case Kind::kList:
+      base::tmpl::ChargeSteps(v.items().size());
+      w.BeginArray();
+      for (const auto& e : v.items()) Feed(w, e);
+      w.EndArray();
+      return;
+    case Kind::kMap:
+      base::tmpl::ChargeSteps(v.map().entries.size());
+      w.BeginObject();
+      for (const auto& [k, e] : v.map().entries) {
+        w.Key(k);
+        Feed(w, e);
       }
-      if (c < 0x20 || (escape_html && (c == '<' || c == '>' || c == '&'))) {
-        out += "\\u00";
-        out += kHex[c >> 4];
-        out += kHex[c & 0xF];
-      } else {
-        out += static_cast<char>(c);
-      }
-      continue;
-    }
-    u::Decoded d = u::DecodeRune(s);
-    if (d.rune == u::kReplacement && d.width == 1) {
-      out += "\\ufffd";
-    } else if (d.rune == 0x2028 || d.rune == 0x2029) {
-      out += d.rune == 0x2028 ? "\\u2028" : "\\u2029";
-    } else {
-      out.append(s.substr(0, d.width));
-    }
-    s.remove_prefix(d.width);
+      w.EndObject();
+      return;
+    case Kind::kRecord:
+      Feed(w, v.record().JsonValue());
+      return;
   }
-  out += '"';
 }
-
-Result<std::string> FloatText(double f) {
-  if (std::isnan(f) || std::isinf(f)) {
-    return base::Fail(Fail("json: unsupported value: " + base::tmpl::FormatFloat(f, 'g', -1)));
-  }
-  double a = std::fabs(f);
-  bool exp = a != 0 && (a < 1e-6 || a >= 1e21);
-  std::string s = base::tmpl::FormatFloat(f, exp ? 'e' : 'f', -1);
-  if (exp) {
-    // 1e-07 is written 1e-7.
-    size_t n = s.size();
-    if (n >= 4 && s[n - 4] == 'e' && s[n - 3] == '-' && s[n - 2] == '0') s.erase(n - 2, 1);
-  }
-  return s;
-}
-
-struct Writer {
-  JsonStyle style;
-  std::string out;
-
-  void Newline(int depth) {
-    out += '\n';
-    out.append(static_cast<size_t>(depth) * 2, ' ');
-  }
-
-  base::Status Write(const Value& v, int depth) {
-    base::tmpl::CheckStack();
-    if (out.size() > base::tmpl::CurrentLimits().max_bytes) base::tmpl::CheckBytes(out.size());
-    switch (v.kind()) {
-      case Kind::kNoValue:
-      case Kind::kNull:
-        out += "null";
-        return base::Ok();
-      case Kind::kBool:
-        out += v.boolean() ? "true" : "false";
-        return base::Ok();
-      case Kind::kInt:
-        out += std::to_string(v.integer());
-        return base::Ok();
-      case Kind::kUint:
-        out += std::to_string(v.unsigned_integer());
-        return base::Ok();
-      case Kind::kFloat: {
-        ASSIGN_OR_RETURN(std::string s, FloatText(v.floating()));
-        out += s;
-        return base::Ok();
-      }
-      case Kind::kComplex:
-        return base::Fail(Fail("json: unsupported type: complex128"));
-      case Kind::kString:
-        WriteString(out, v.str(), style.escape_html);
-        return base::Ok();
-      case Kind::kList: {
-        if (v.items().empty()) {
-          out += "[]";
-          return base::Ok();
-        }
-        out += '[';
-        bool first = true;
-        for (const auto& e : v.items()) {
-          if (!first) out += ',';
-          first = false;
-          if (style.indent) Newline(depth + 1);
-          TRY(Write(e, depth + 1));
-        }
-        if (style.indent) Newline(depth);
-        out += ']';
-        return base::Ok();
-      }
-      case Kind::kMap: {
-        const auto& m = v.map().entries;
-        if (m.empty()) {
-          out += "{}";
-          return base::Ok();
-        }
-        out += '{';
-        bool first = true;
-        for (const auto& [k, e] : m) {
-          if (!first) out += ',';
-          first = false;
-          if (style.indent) Newline(depth + 1);
-          WriteString(out, k, style.escape_html);
-          out += style.indent ? ": " : ":";
-          TRY(Write(e, depth + 1));
-        }
-        if (style.indent) Newline(depth);
-        out += '}';
-        return base::Ok();
-      }
-      case Kind::kRecord:
-        return Write(v.record().JsonValue(), depth);
-    }
-    return base::Ok();
-  }
-};
 
 class Reader {
  public:
@@ -409,9 +309,15 @@ class Reader {
 }  // namespace
 
 Result<std::string> WriteJson(const Value& v, JsonStyle style) {
-  Writer w{style, {}};
-  TRY(w.Write(v, 0));
-  return std::move(w.out);
+  std::string out;
+  base::json::WriteOptions opts;
+  opts.indent = style.indent;
+  opts.escape_html = style.escape_html;
+  base::json::Writer w(out, opts);
+  Feed(w, v);
+  TRY(w.Finish());
+  base::tmpl::CheckBytes(out.size());
+  return out;
 }
 
 Result<Value> ReadJson(std::string_view text) {

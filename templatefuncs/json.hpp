@@ -15,7 +15,8 @@ struct JsonStyle {
   bool indent = false;      // two spaces per level, ": " after keys
 };
 
-// The one place values become JSON text; fails for values JSON cannot hold.
+// The one place values become JSON text (through the project's JSON writer);
+// fails for values JSON cannot hold.
 base::Result<std::string> WriteJson(const base::tmpl::Value& v, JsonStyle style);
 
 // Objects become maps, arrays lists, numbers floats.
