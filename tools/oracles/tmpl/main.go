@@ -3,6 +3,10 @@
 // golden.json; the C++ tests compare against that file, so CI needs no Go.
 //
 // Run: GO111MODULE=off GOPATH=/usr/share/gocode HOME=$(mktemp -d) go run main.go
+//
+// With -bench FILE it instead times parsing and executing the template FILE
+// against the benchmark's data (bench/tmpl_bench.cpp builds the same) and
+// prints the nanoseconds per run.
 package main
 
 import (
@@ -10,8 +14,10 @@ import (
 	"encoding/json"
 	"fmt"
 	"os"
+	"strconv"
 	"strings"
 	"text/template"
+	"time"
 
 	"github.com/Masterminds/sprig"
 )
@@ -83,7 +89,54 @@ func run(c testCase) (res result) {
 	return result{Output: &s}
 }
 
+func benchData() map[string]interface{} {
+	items := make([]interface{}, 0, 1000)
+	for i := 0; i < 1000; i++ {
+		items = append(items, map[string]interface{}{
+			"name":    "item-" + strconv.Itoa(i) + "-ServiceName",
+			"enabled": i%3 != 0,
+			"weight":  float64(i) * 0.25,
+			"tags":    []interface{}{"a", "b", "c"},
+		})
+	}
+	return map[string]interface{}{
+		"resource": map[string]interface{}{
+			"name":     "My-Service-Name",
+			"labels":   map[string]interface{}{"app": "x", "team": "y"},
+			"replicas": 3,
+		},
+		"items": items,
+	}
+}
+
+func bench(file string) {
+	raw, err := os.ReadFile(file)
+	if err != nil {
+		panic(err)
+	}
+	text := string(raw)
+	data := benchData()
+	runs := 0
+	start := time.Now()
+	for time.Since(start) < 2*time.Second {
+		t, err := template.New("resource").Funcs(sprig.TxtFuncMap()).Parse(text)
+		if err != nil {
+			panic(err)
+		}
+		var buf bytes.Buffer
+		if err := t.Execute(&buf, data); err != nil {
+			panic(err)
+		}
+		runs++
+	}
+	fmt.Printf("%.0f\n", float64(time.Since(start).Nanoseconds())/float64(runs))
+}
+
 func main() {
+	if len(os.Args) == 3 && os.Args[1] == "-bench" {
+		bench(os.Args[2])
+		return
+	}
 	raw, err := os.ReadFile("cases.json")
 	if err != nil {
 		panic(err)
