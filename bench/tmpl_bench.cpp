@@ -38,9 +38,10 @@ Value Data() {
     }));
   }
   return Value::Map({
-      {"resource", Value::Map({{"name", Value::String("My-Service-Name")},
-                               {"labels", Value::Map({{"app", Value::String("x")}, {"team", Value::String("y")}})},
-                               {"replicas", Value::Int(3)}})},
+      {"resource",
+       Value::Map({{"name", Value::String("My-Service-Name")},
+                   {"labels", Value::Map({{"app", Value::String("x")}, {"team", Value::String("y")}})},
+                   {"replicas", Value::Int(3)}})},
       {"items", Value::List(std::move(items))},
   });
 }
@@ -85,7 +86,9 @@ double OwnNsPerOp() {
   const base::tmpl::FuncMap funcs = templatefuncs::TxtFuncMap();
   int runs = 0;
   auto start = std::chrono::steady_clock::now();
-  auto elapsed = [&] { return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count(); };
+  auto elapsed = [&] {
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+  };
   while (elapsed() < 2e9) {
     auto t = base::tmpl::Template::Parse("resource", text, funcs);
     auto out = t->Execute(data);
@@ -114,7 +117,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   double own = OwnNsPerOp();
-  std::printf("parse+execute: this engine %.0f us, reference %.0f us, ratio %.2f (reference / this)\n", own / 1000,
-              ref / 1000, ref / own);
+  std::printf("parse+execute: this engine %.0f us, reference %.0f us, ratio %.2f (reference / this)\n",
+              own / 1000, ref / 1000, ref / own);
   return 0;
 }

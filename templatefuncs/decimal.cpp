@@ -1,11 +1,11 @@
 #include "templatefuncs/decimal.hpp"
 
+#include <locale.h>
 #include <openssl/bn.h>
 
 #include <charconv>
 #include <clocale>
 #include <cmath>
-#include <locale.h>
 #include <stdexcept>
 
 #include "base/tmpl/limits.hpp"
@@ -73,7 +73,9 @@ Decimal& Decimal::operator=(const Decimal& o) {
 
 base::Result<Decimal> Decimal::FromFloat(double f) {
   if (std::isnan(f)) return base::Fail(base::Error("Cannot create a Decimal from NaN"));
-  if (std::isinf(f)) return base::Fail(base::Error(f > 0 ? "Cannot create a Decimal from +Inf" : "Cannot create a Decimal from -Inf"));
+  if (std::isinf(f))
+    return base::Fail(
+        base::Error(f > 0 ? "Cannot create a Decimal from +Inf" : "Cannot create a Decimal from -Inf"));
   Decimal d;
   if (f == 0) return d;
   char buf[64];

@@ -39,7 +39,8 @@ void AddDefaultFuncs(FuncMap& m) {
   });
   m.Add("ternary", {A, A, BoolParam()}, std::nullopt,
         [](Args a) -> Result<Value> { return a[2].boolean() ? a[0] : a[1]; });
-  m.Add("fail", {StringParam()}, std::nullopt, [](Args a) -> Result<Value> { return base::Fail(Fail(a[0].str())); });
+  m.Add("fail", {StringParam()}, std::nullopt,
+        [](Args a) -> Result<Value> { return base::Fail(Fail(a[0].str())); });
 }
 
 }  // namespace templatefuncs

@@ -57,7 +57,8 @@ void AddDictFuncs(base::tmpl::FuncMap& m) {
   auto M = base::tmpl::MapParam();
   m.Add("dict", {}, A, [](Args a) -> Result<Value> {
     Entries e;
-    for (size_t i = 0; i < a.size(); i += 2) e[ToText(a[i])] = i + 1 < a.size() ? a[i + 1] : Value::String("");
+    for (size_t i = 0; i < a.size(); i += 2)
+      e[ToText(a[i])] = i + 1 < a.size() ? a[i + 1] : Value::String("");
     return Value::Map(std::move(e));
   });
   m.Add("get", {M, S}, std::nullopt, [](Args a) -> Result<Value> {

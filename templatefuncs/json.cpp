@@ -1,7 +1,8 @@
 #include "templatefuncs/json.hpp"
 
-#include <cmath>
 #include <locale.h>
+
+#include <cmath>
 
 #include "base/json/writer.hpp"
 #include "base/tmpl/limits.hpp"
@@ -88,7 +89,8 @@ class Reader {
   }
 
   void SkipSpace() {
-    while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\t' || s_[pos_] == '\n' || s_[pos_] == '\r')) ++pos_;
+    while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\t' || s_[pos_] == '\n' || s_[pos_] == '\r'))
+      ++pos_;
   }
 
   Result<Value> ReadValue(const std::string& context) {
@@ -119,7 +121,8 @@ class Reader {
   Result<Value> ReadLiteral(std::string_view word, Value v) {
     for (size_t i = 0; i < word.size(); ++i, ++pos_) {
       if (pos_ >= s_.size() || s_[pos_] != word[i]) {
-        return Invalid("in literal " + std::string(word) + " (expecting " + base::tmpl::QuoteRune(word[i]) + ")", true);
+        return Invalid(
+            "in literal " + std::string(word) + " (expecting " + base::tmpl::QuoteRune(word[i]) + ")", true);
       }
     }
     return v;
@@ -149,7 +152,8 @@ class Reader {
     }
     std::string text(s_.substr(start, pos_ - start));
     auto f = base::tmpl::ParseFloat(text);
-    if (!f) return base::Fail(Fail("json: cannot unmarshal number " + text + " into Go value of type float64"));
+    if (!f)
+      return base::Fail(Fail("json: cannot unmarshal number " + text + " into Go value of type float64"));
     return Value::Float(*f);
   }
 
@@ -238,7 +242,10 @@ class Reader {
     for (int i = 0; i < 4; ++i) {
       if (pos_ >= s_.size()) return base::Fail(Fail("unexpected end of JSON input"));
       char c = s_[pos_];
-      int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+      int d = (c >= '0' && c <= '9')   ? c - '0'
+              : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+              : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                       : -1;
       if (d < 0) return Invalid("in \\u hexadecimal character escape");
       r = r * 16 + static_cast<char32_t>(d);
       ++pos_;

@@ -17,7 +17,8 @@ namespace {
 using Args = std::span<const Value>;
 
 // The list in `v`, or the failure "<prefix> <kind><suffix>".
-Result<const std::vector<Value>*> ListOf(const Value& v, const std::string& prefix, const std::string& suffix = "") {
+Result<const std::vector<Value>*> ListOf(const Value& v, const std::string& prefix,
+                                         const std::string& suffix = "") {
   if (v.kind() != Kind::kList) return base::Fail(Fail(prefix + " " + KindName(v) + suffix));
   base::tmpl::ChargeSteps(v.items().size());
   return &v.items();

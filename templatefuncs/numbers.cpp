@@ -144,7 +144,8 @@ void AddNumberFuncs(FuncMap& m) {
       neg = digits[0] == '-';
       digits.remove_prefix(1);
     }
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return Value::Int(0);
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
+      return Value::Int(0);
     // Out-of-range text gives the nearest integer.
     auto v = base::tmpl::ParseInt(s, 10);
     if (!v) return Value::Int(neg ? INT64_MIN : INT64_MAX);
@@ -195,9 +196,12 @@ void AddNumberFuncs(FuncMap& m) {
     return DecimalOp(ToFloat64(a[0]), one, '+');
   });
   m.Add("addf", {}, A, [](Args a) -> Result<Value> { return DecimalOp(0, a, '+'); });
-  m.Add("subf", {A}, A, [](Args a) -> Result<Value> { return DecimalOp(ToFloat64(a[0]), a.subspan(1), '-'); });
-  m.Add("mulf", {A}, A, [](Args a) -> Result<Value> { return DecimalOp(ToFloat64(a[0]), a.subspan(1), '*'); });
-  m.Add("divf", {A}, A, [](Args a) -> Result<Value> { return DecimalOp(ToFloat64(a[0]), a.subspan(1), '/'); });
+  m.Add("subf", {A}, A,
+        [](Args a) -> Result<Value> { return DecimalOp(ToFloat64(a[0]), a.subspan(1), '-'); });
+  m.Add("mulf", {A}, A,
+        [](Args a) -> Result<Value> { return DecimalOp(ToFloat64(a[0]), a.subspan(1), '*'); });
+  m.Add("divf", {A}, A,
+        [](Args a) -> Result<Value> { return DecimalOp(ToFloat64(a[0]), a.subspan(1), '/'); });
   auto imax = [](Args a) -> Result<Value> {
     int64_t r = ToInt64(a[0]);
     for (const auto& v : a.subspan(1)) r = std::max(r, ToInt64(v));
@@ -220,8 +224,10 @@ void AddNumberFuncs(FuncMap& m) {
     for (const auto& v : a.subspan(1)) r = GoMin(r, ToFloat64(v));
     return Value::Float(r);
   });
-  m.Add("floor", {A}, std::nullopt, [](Args a) -> Result<Value> { return Value::Float(std::floor(ToFloat64(a[0]))); });
-  m.Add("ceil", {A}, std::nullopt, [](Args a) -> Result<Value> { return Value::Float(std::ceil(ToFloat64(a[0]))); });
+  m.Add("floor", {A}, std::nullopt,
+        [](Args a) -> Result<Value> { return Value::Float(std::floor(ToFloat64(a[0]))); });
+  m.Add("ceil", {A}, std::nullopt,
+        [](Args a) -> Result<Value> { return Value::Float(std::ceil(ToFloat64(a[0]))); });
   m.Add("round", {A, I}, FloatParam(), [](Args a) -> Result<Value> {
     double round_on = a.size() > 2 ? a[2].floating() : 0.5;
     double val = ToFloat64(a[0]);

@@ -71,7 +71,8 @@ TEST(OracleTest, MatchesReferenceOutputs) {
     }
     Value data = c.contains("data") ? FromJson(c["data"]) : Value();
     auto t = base::tmpl::Template::Parse("t", c.at("template").get<std::string>(), funcs);
-    base::Result<std::string> got = t ? t->Execute(data) : base::Result<std::string>(std::unexpected(t.error()));
+    base::Result<std::string> got =
+        t ? t->Execute(data) : base::Result<std::string>(std::unexpected(t.error()));
     if (want.contains("error")) {
       EXPECT_FALSE(got.has_value()) << "output: " << (got ? *got : "");
       if (!got) {

@@ -77,10 +77,14 @@ void AddPathFuncs(base::tmpl::FuncMap& m) {
       if (!prefix.empty()) s[2] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[2])));
       return s;
     };
-    m.Add(name("base"), {S}, std::nullopt, [](Args a) -> Result<Value> { return Value::String(Base(a[0].str())); });
-    m.Add(name("dir"), {S}, std::nullopt, [](Args a) -> Result<Value> { return Value::String(Dir(a[0].str())); });
-    m.Add(name("clean"), {S}, std::nullopt, [](Args a) -> Result<Value> { return Value::String(Clean(a[0].str())); });
-    m.Add(name("ext"), {S}, std::nullopt, [](Args a) -> Result<Value> { return Value::String(Ext(a[0].str())); });
+    m.Add(name("base"), {S}, std::nullopt,
+          [](Args a) -> Result<Value> { return Value::String(Base(a[0].str())); });
+    m.Add(name("dir"), {S}, std::nullopt,
+          [](Args a) -> Result<Value> { return Value::String(Dir(a[0].str())); });
+    m.Add(name("clean"), {S}, std::nullopt,
+          [](Args a) -> Result<Value> { return Value::String(Clean(a[0].str())); });
+    m.Add(name("ext"), {S}, std::nullopt,
+          [](Args a) -> Result<Value> { return Value::String(Ext(a[0].str())); });
     m.Add(name("isAbs"), {S}, std::nullopt,
           [](Args a) -> Result<Value> { return Value::Bool(!a[0].str().empty() && a[0].str()[0] == '/'); });
   }

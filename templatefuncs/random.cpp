@@ -18,8 +18,9 @@ std::mutex& PseudoMutex() {
 }
 
 std::mt19937_64& Pseudo() {
-  static std::mt19937_64 gen(static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                             static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
+  static std::mt19937_64 gen(
+      static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+      static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
   return gen;
 }
 

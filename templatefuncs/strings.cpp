@@ -63,7 +63,8 @@ std::string Abbreviate(const std::string& str, int64_t offset, int64_t max_width
   if (len - offset < max_width - 3) offset = len - (max_width - 3);
   if (offset <= 4) return str.substr(0, static_cast<size_t>(max_width - 3)) + "...";
   if (max_width < 7) return "";
-  if (offset + max_width - 3 < len) return "..." + Abbreviate(str.substr(static_cast<size_t>(offset)), 0, max_width - 3);
+  if (offset + max_width - 3 < len)
+    return "..." + Abbreviate(str.substr(static_cast<size_t>(offset)), 0, max_width - 3);
   return "..." + str.substr(static_cast<size_t>(len - (max_width - 3)));
 }
 
@@ -203,7 +204,8 @@ std::string Replace(std::string_view s, std::string_view old_s, std::string_view
 
 std::string Repeat(std::string_view s, int64_t count) {
   if (count < 0) throw std::runtime_error("strings: negative Repeat count");
-  if (count > 0 && s.size() > 0 && static_cast<uint64_t>(count) > static_cast<uint64_t>(INT64_MAX) / s.size()) {
+  if (count > 0 && s.size() > 0 &&
+      static_cast<uint64_t>(count) > static_cast<uint64_t>(INT64_MAX) / s.size()) {
     throw std::runtime_error("strings: Repeat output length overflow");
   }
   CheckTextSize(static_cast<uint64_t>(count) * s.size());
@@ -572,7 +574,8 @@ void AddStringFuncs(FuncMap& m) {
     if (c >= 0 && len > c) return Str(s.substr(0, static_cast<size_t>(c)));
     return a[1];
   });
-  m.Add("trim", {S}, std::nullopt, [](Args a) -> Result<Value> { return Str(std::string(u::TrimSpace(a[0].str()))); });
+  m.Add("trim", {S}, std::nullopt,
+        [](Args a) -> Result<Value> { return Str(std::string(u::TrimSpace(a[0].str()))); });
   m.Add("upper", {S}, std::nullopt, [](Args a) -> Result<Value> { return Str(u::ToUpper(a[0].str())); });
   m.Add("lower", {S}, std::nullopt, [](Args a) -> Result<Value> { return Str(u::ToLower(a[0].str())); });
   m.Add("title", {S}, std::nullopt, [](Args a) -> Result<Value> { return Str(Title(a[0].str())); });
@@ -587,13 +590,16 @@ void AddStringFuncs(FuncMap& m) {
       return Str(s.substr(0, static_cast<size_t>(end)));
     }
     if (end < 0 || end > len) {
-      if (!SliceOk(start, len, s.size())) return base::Fail(Fail(SliceBounds(start, 0, s.size(), true, false)));
+      if (!SliceOk(start, len, s.size()))
+        return base::Fail(Fail(SliceBounds(start, 0, s.size(), true, false)));
       return Str(s.substr(static_cast<size_t>(start)));
     }
-    if (!SliceOk(start, end, s.size())) return base::Fail(Fail(SliceBounds(start, end, s.size(), true, true)));
+    if (!SliceOk(start, end, s.size()))
+      return base::Fail(Fail(SliceBounds(start, end, s.size(), true, true)));
     return Str(s.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)));
   });
-  m.Add("repeat", {I, S}, std::nullopt, [](Args a) -> Result<Value> { return Str(Repeat(a[1].str(), a[0].integer())); });
+  m.Add("repeat", {I, S}, std::nullopt,
+        [](Args a) -> Result<Value> { return Str(Repeat(a[1].str(), a[0].integer())); });
   auto trim_all = [](Args a) -> Result<Value> { return Str(Trim(a[1].str(), a[0].str())); };
   m.Add("trimAll", {S, S}, std::nullopt, trim_all);
   m.Add("trimall", {S, S}, std::nullopt, trim_all);
@@ -607,7 +613,8 @@ void AddStringFuncs(FuncMap& m) {
     if (s.starts_with(a[0].str())) return Str(s.substr(a[0].str().size()));
     return a[1];
   });
-  m.Add("nospace", {S}, std::nullopt, [](Args a) -> Result<Value> { return Str(DeleteWhiteSpace(a[0].str())); });
+  m.Add("nospace", {S}, std::nullopt,
+        [](Args a) -> Result<Value> { return Str(DeleteWhiteSpace(a[0].str())); });
   m.Add("initials", {S}, std::nullopt, [](Args a) -> Result<Value> { return Str(Initials(a[0].str())); });
   m.Add("randAlphaNum", {I}, std::nullopt,
         [](Args a) -> Result<Value> { return Str(RandomFrom(a[0].integer(), true, true, ' ', 'z' + 1)); });
@@ -618,13 +625,16 @@ void AddStringFuncs(FuncMap& m) {
   m.Add("randAscii", {I}, std::nullopt,
         [](Args a) -> Result<Value> { return Str(RandomFrom(a[0].integer(), false, false, 32, 127)); });
   m.Add("shuffle", {S}, std::nullopt, [](Args a) -> Result<Value> { return Str(Shuffle(a[0].str())); });
-  m.Add("snakecase", {S}, std::nullopt, [](Args a) -> Result<Value> { return Str(LowerCaseJoin(a[0].str(), '_')); });
-  m.Add("kebabcase", {S}, std::nullopt, [](Args a) -> Result<Value> { return Str(LowerCaseJoin(a[0].str(), '-')); });
+  m.Add("snakecase", {S}, std::nullopt,
+        [](Args a) -> Result<Value> { return Str(LowerCaseJoin(a[0].str(), '_')); });
+  m.Add("kebabcase", {S}, std::nullopt,
+        [](Args a) -> Result<Value> { return Str(LowerCaseJoin(a[0].str(), '-')); });
   m.Add("camelcase", {S}, std::nullopt, [](Args a) -> Result<Value> { return Str(CamelCase(a[0].str())); });
   m.Add("wrap", {I, S}, std::nullopt,
         [](Args a) -> Result<Value> { return Str(WrapCustom(a[1].str(), a[0].integer(), "\n", false)); });
-  m.Add("wrapWith", {I, S, S}, std::nullopt,
-        [](Args a) -> Result<Value> { return Str(WrapCustom(a[2].str(), a[0].integer(), a[1].str(), true)); });
+  m.Add("wrapWith", {I, S, S}, std::nullopt, [](Args a) -> Result<Value> {
+    return Str(WrapCustom(a[2].str(), a[0].integer(), a[1].str(), true));
+  });
   m.Add("contains", {S, S}, std::nullopt, [](Args a) -> Result<Value> {
     return Value::Bool(a[1].str().find(a[0].str()) != std::string::npos);
   });
@@ -641,7 +651,8 @@ void AddStringFuncs(FuncMap& m) {
   m.Add("cat", {}, A, [](Args a) -> Result<Value> {
     return Str(JoinNonNull(a, [](const Value& v) { return base::tmpl::Printed(v); }));
   });
-  m.Add("indent", {I, S}, std::nullopt, [](Args a) -> Result<Value> { return Str(Indent(a[0].integer(), a[1].str())); });
+  m.Add("indent", {I, S}, std::nullopt,
+        [](Args a) -> Result<Value> { return Str(Indent(a[0].integer(), a[1].str())); });
   m.Add("nindent", {I, S}, std::nullopt,
         [](Args a) -> Result<Value> { return Str("\n" + Indent(a[0].integer(), a[1].str())); });
   m.Add("replace", {S, S, S}, std::nullopt,
@@ -649,8 +660,10 @@ void AddStringFuncs(FuncMap& m) {
   m.Add("plural", {S, S, I}, std::nullopt,
         [](Args a) -> Result<Value> { return a[2].integer() == 1 ? a[0] : a[1]; });
   m.Add("toString", {A}, std::nullopt, [](Args a) -> Result<Value> { return Str(ToText(a[0])); });
-  m.Add("toStrings", {A}, std::nullopt, [](Args a) -> Result<Value> { return Value::StringList(ToStrings(a[0])); });
-  m.Add("split", {S, S}, std::nullopt, [](Args a) -> Result<Value> { return SplitMap(Split(a[1].str(), a[0].str(), -1)); });
+  m.Add("toStrings", {A}, std::nullopt,
+        [](Args a) -> Result<Value> { return Value::StringList(ToStrings(a[0])); });
+  m.Add("split", {S, S}, std::nullopt,
+        [](Args a) -> Result<Value> { return SplitMap(Split(a[1].str(), a[0].str(), -1)); });
   m.Add("splitn", {S, I, S}, std::nullopt,
         [](Args a) -> Result<Value> { return SplitMap(Split(a[2].str(), a[0].str(), a[1].integer())); });
   m.Add("splitList", {S, S}, std::nullopt,

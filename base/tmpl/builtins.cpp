@@ -153,7 +153,8 @@ base::Result<int64_t> IndexArg(const Value& index, size_t cap) {
     default:
       return base::Fail(Err("cannot index slice/array with type " + TypeName(index)));
   }
-  if (x < 0 || static_cast<uint64_t>(x) > cap) return base::Fail(Err("index out of range: " + std::to_string(x)));
+  if (x < 0 || static_cast<uint64_t>(x) > cap)
+    return base::Fail(Err("index out of range: " + std::to_string(x)));
   return x;
 }
 
@@ -173,7 +174,8 @@ base::Result<Value> Index(std::span<const Value> args) {
           Value next = item.items()[static_cast<size_t>(x)];
           item = std::move(next);
         } else {
-          item = Value::Uint(static_cast<unsigned char>(item.str()[static_cast<size_t>(x)]), UintType::kUint8);
+          item =
+              Value::Uint(static_cast<unsigned char>(item.str()[static_cast<size_t>(x)]), UintType::kUint8);
         }
         break;
       }
@@ -235,9 +237,8 @@ FuncMap MakeBuiltins() {
   // and and or are evaluated lazily by the executor; these bodies are never run.
   m.Add("and", {v}, v, [](std::span<const Value> a) -> base::Result<Value> { return a.back(); });
   m.Add("or", {v}, v, [](std::span<const Value> a) -> base::Result<Value> { return a.back(); });
-  m.Add("not", {v}, std::nullopt, [](std::span<const Value> a) -> base::Result<Value> {
-    return Value::Bool(!IsTrue(a[0]));
-  });
+  m.Add("not", {v}, std::nullopt,
+        [](std::span<const Value> a) -> base::Result<Value> { return Value::Bool(!IsTrue(a[0])); });
   m.Add("len", {v}, std::nullopt, [](std::span<const Value> a) -> base::Result<Value> {
     const Value& item = a[0];
     switch (item.kind()) {
@@ -256,18 +257,21 @@ FuncMap MakeBuiltins() {
   });
   m.Add("index", {v}, v, Index);
   m.Add("slice", {v}, v, Slice);
-  m.Add("print", {}, any, [](std::span<const Value> a) -> base::Result<Value> { return Value::String(Sprint(a)); });
+  m.Add("print", {}, any,
+        [](std::span<const Value> a) -> base::Result<Value> { return Value::String(Sprint(a)); });
   m.Add("println", {}, any,
         [](std::span<const Value> a) -> base::Result<Value> { return Value::String(Sprintln(a)); });
   m.Add("printf", {StringParam()}, any, [](std::span<const Value> a) -> base::Result<Value> {
     return Value::String(Sprintf(a[0].str(), a.subspan(1)));
   });
-  m.Add("html", {}, any,
-        [](std::span<const Value> a) -> base::Result<Value> { return Value::String(HtmlEscape(EvalArgs(a))); });
+  m.Add("html", {}, any, [](std::span<const Value> a) -> base::Result<Value> {
+    return Value::String(HtmlEscape(EvalArgs(a)));
+  });
   m.Add("js", {}, any,
         [](std::span<const Value> a) -> base::Result<Value> { return Value::String(JsEscape(EvalArgs(a))); });
-  m.Add("urlquery", {}, any,
-        [](std::span<const Value> a) -> base::Result<Value> { return Value::String(QueryEscape(EvalArgs(a))); });
+  m.Add("urlquery", {}, any, [](std::span<const Value> a) -> base::Result<Value> {
+    return Value::String(QueryEscape(EvalArgs(a)));
+  });
   m.Add("eq", {v}, v, [](std::span<const Value> a) -> base::Result<Value> {
     ASSIGN_OR_RETURN(bool r, Eq(a[0], a.subspan(1)));
     return Value::Bool(r);

@@ -18,7 +18,8 @@ struct ExecError {
 enum class Flow { kNormal, kBreak, kContinue };
 
 bool IsHexInt(const std::string& s) {
-  return s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X') && s.find_first_of("pP") == std::string::npos;
+  return s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X') &&
+         s.find_first_of("pP") == std::string::npos;
 }
 
 class State {
@@ -176,7 +177,8 @@ class State {
       }
       case Kind::kMap: {
         // A snapshot of the entries in key order: the body may change the map.
-        std::vector<std::pair<std::string, Value>> entries(val.map().entries.begin(), val.map().entries.end());
+        std::vector<std::pair<std::string, Value>> entries(val.map().entries.begin(),
+                                                           val.map().entries.end());
         for (auto& [k, v] : entries) {
           ran = true;
           if (!OneIteration(r, mark, Value::String(k), v)) break;
@@ -304,7 +306,8 @@ class State {
   Value IdealConstant(const NumberNode* n) {
     At(n);
     if (n->is_complex) return Value::Complex(n->complex_value);
-    if (n->is_float && !IsHexInt(n->text) && n->text[0] != '\'' && n->text.find_first_of(".eEpP") != std::string::npos) {
+    if (n->is_float && !IsHexInt(n->text) && n->text[0] != '\'' &&
+        n->text.find_first_of(".eEpP") != std::string::npos) {
       return Value::Float(n->float_value);
     }
     if (n->is_int) return Value::Int(n->int_value);
@@ -312,12 +315,14 @@ class State {
     return Value();
   }
 
-  Value EvalFieldNode(const Value& dot, const FieldNode* f, const std::vector<NodePtr>* args, const Value* final) {
+  Value EvalFieldNode(const Value& dot, const FieldNode* f, const std::vector<NodePtr>* args,
+                      const Value* final) {
     At(f);
     return EvalFieldChain(dot, dot, f, f->ident, 0, args, final);
   }
 
-  Value EvalChainNode(const Value& dot, const ChainNode* c, const std::vector<NodePtr>* args, const Value* final) {
+  Value EvalChainNode(const Value& dot, const ChainNode* c, const std::vector<NodePtr>* args,
+                      const Value* final) {
     At(c);
     if (c->node->type == NodeType::kNil) Errorf("indirection through explicit nil in " + c->String());
     Value pipe = EvalArg(dot, nullptr, c->node.get());
@@ -335,15 +340,17 @@ class State {
     return EvalFieldChain(dot, value, v, v->ident, 1, args, final);
   }
 
-  Value EvalFieldChain(const Value& dot, Value receiver, const Node* node, const std::vector<std::string>& ident,
-                       size_t from, const std::vector<NodePtr>* args, const Value* final) {
+  Value EvalFieldChain(const Value& dot, Value receiver, const Node* node,
+                       const std::vector<std::string>& ident, size_t from, const std::vector<NodePtr>* args,
+                       const Value* final) {
     size_t n = ident.size();
-    for (size_t i = from; i + 1 < n; ++i) receiver = EvalField(dot, ident[i], node, nullptr, nullptr, receiver);
+    for (size_t i = from; i + 1 < n; ++i)
+      receiver = EvalField(dot, ident[i], node, nullptr, nullptr, receiver);
     return EvalField(dot, ident[n - 1], node, args, final, receiver);
   }
 
-  Value EvalField(const Value& dot, const std::string& name, const Node* node, const std::vector<NodePtr>* args,
-                  const Value* final, const Value& receiver) {
+  Value EvalField(const Value& dot, const std::string& name, const Node* node,
+                  const std::vector<NodePtr>* args, const Value* final, const Value& receiver) {
     if (receiver.IsNoValue()) return Value();
     if (receiver.IsNull()) Errorf("nil pointer evaluating interface {}." + name);
     bool has_args = (args && args->size() > 1) || final;
@@ -386,7 +393,9 @@ class State {
       Errorf("wrong number of args for " + name + ": want " + std::to_string(fn.params.size()) + " got " +
              std::to_string(num_in));
     }
-    auto param_at = [&](size_t i) -> const Param& { return i < fn.params.size() ? fn.params[i] : *fn.variadic; };
+    auto param_at = [&](size_t i) -> const Param& {
+      return i < fn.params.size() ? fn.params[i] : *fn.variadic;
+    };
     if (builtin && (name == "and" || name == "or")) {
       Value v;
       bool want = name == "or";
@@ -555,8 +564,8 @@ base::Result<std::string> Template::ExecuteTemplate(std::string_view name, const
                                                     const Limits& limits) const {
   auto it = trees_->trees.find(name);
   if (it == trees_->trees.end()) {
-    return base::Fail(base::Error("template: no template " + QuoteString(name) + " associated with template " +
-                                  QuoteString(trees_->parse_name)));
+    return base::Fail(base::Error("template: no template " + QuoteString(name) +
+                                  " associated with template " + QuoteString(trees_->parse_name)));
   }
   std::string out;
   std::optional<std::string> failure;

@@ -100,7 +100,8 @@ class Printer {
       if (f.wid_present) WritePadding(f.wid);
       return;
     }
-    if (f.wid_present && f.wid > static_cast<int>(width) && !f.minus) WritePadding(f.wid - static_cast<int>(width));
+    if (f.wid_present && f.wid > static_cast<int>(width) && !f.minus)
+      WritePadding(f.wid - static_cast<int>(width));
     if (f.sharp) {
       buf += '0';
       buf += digits[16];
@@ -117,7 +118,8 @@ class Printer {
       buf += digits[c >> 4];
       buf += digits[c & 0xF];
     }
-    if (f.wid_present && f.wid > static_cast<int>(width) && f.minus) WritePadding(f.wid - static_cast<int>(width));
+    if (f.wid_present && f.wid > static_cast<int>(width) && f.minus)
+      WritePadding(f.wid - static_cast<int>(width));
     Checked();
   }
 

@@ -26,7 +26,9 @@ std::string Param::TypeName() const {
   return "interface {}";
 }
 
-void FuncMap::Add(std::string name, Func f) { funcs_[std::move(name)] = std::make_shared<const Func>(std::move(f)); }
+void FuncMap::Add(std::string name, Func f) {
+  funcs_[std::move(name)] = std::make_shared<const Func>(std::move(f));
+}
 
 void FuncMap::Add(std::string name, std::vector<Param> params, std::optional<Param> variadic, FuncImpl impl) {
   Add(std::move(name), Func{std::move(params), std::move(variadic), std::move(impl)});

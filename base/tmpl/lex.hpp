@@ -48,9 +48,9 @@ enum class ItemType {
 
 struct Item {
   ItemType type = ItemType::kEof;
-  size_t pos = 0;        // byte offset in the text
-  std::string val;       // the token's text, or the message of an error
-  int line = 1;          // line of the token's start, counted from 1
+  size_t pos = 0;   // byte offset in the text
+  std::string val;  // the token's text, or the message of an error
+  int line = 1;     // line of the token's start, counted from 1
 };
 
 // How an item appears in "unexpected %s" messages.

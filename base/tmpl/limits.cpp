@@ -46,13 +46,15 @@ void CheckBytes(size_t bytes) {
 void CheckCount(uint64_t count, size_t item_size) {
   size_t max = CurrentLimits().max_bytes;
   if (item_size == 0) item_size = 1;
-  if (count > max / item_size) throw LimitError("output exceeds the limit of " + std::to_string(max) + " bytes");
+  if (count > max / item_size)
+    throw LimitError("output exceeds the limit of " + std::to_string(max) + " bytes");
 }
 
 void ChargeSteps(uint64_t units) {
   if (units > steps_left) {
     steps_left = 0;
-    throw LimitError("execution exceeds the limit of " + std::to_string(CurrentLimits().max_steps) + " steps");
+    throw LimitError("execution exceeds the limit of " + std::to_string(CurrentLimits().max_steps) +
+                     " steps");
   }
   steps_left -= units;
 }
@@ -65,7 +67,8 @@ uintptr_t StackLowBound() {
     if (pthread_getattr_np(pthread_self(), &attr) == 0) {
       void* addr = nullptr;
       size_t size = 0;
-      if (pthread_attr_getstack(&attr, &addr, &size) == 0) stack_bounds.low = reinterpret_cast<uintptr_t>(addr);
+      if (pthread_attr_getstack(&attr, &addr, &size) == 0)
+        stack_bounds.low = reinterpret_cast<uintptr_t>(addr);
       pthread_attr_destroy(&attr);
     }
   }
@@ -116,7 +119,8 @@ void RunWithLargeStack(void (*fn)(void*), void* arg) {
   pthread_t thread;
   bool started = false;
   if (pthread_attr_init(&attr) == 0) {
-    if (pthread_attr_setstacksize(&attr, kSegmentStack) == 0 && pthread_create(&thread, &attr, ThreadMain, &call) == 0) {
+    if (pthread_attr_setstacksize(&attr, kSegmentStack) == 0 &&
+        pthread_create(&thread, &attr, ThreadMain, &call) == 0) {
       started = true;
     }
     pthread_attr_destroy(&attr);

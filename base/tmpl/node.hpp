@@ -204,7 +204,8 @@ inline void CommandNode::WriteTo(std::string& out) const {
 }
 
 struct ActionNode : Node {
-  ActionNode(size_t p, int l, std::unique_ptr<PipeNode> pp) : Node(NodeType::kAction, p), line(l), pipe(std::move(pp)) {}
+  ActionNode(size_t p, int l, std::unique_ptr<PipeNode> pp)
+      : Node(NodeType::kAction, p), line(l), pipe(std::move(pp)) {}
   void WriteTo(std::string& out) const override {
     out += "{{";
     pipe->WriteTo(out);

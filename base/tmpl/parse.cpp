@@ -57,7 +57,8 @@ class Parser {
 
  private:
   [[noreturn]] void Errorf(const std::string& message) {
-    throw ParseError{"template: " + set_.parse_name + ":" + std::to_string(ctx_->token[0].line) + ": " + message};
+    throw ParseError{"template: " + set_.parse_name + ":" + std::to_string(ctx_->token[0].line) + ": " +
+                     message};
   }
 
   Item Next() {
@@ -245,7 +246,9 @@ class Parser {
     if (type == NodeType::kRange) --ctx_->range_depth;
     node->list = std::move(list);
     if (next->type == NodeType::kElse) {
-      ItemType chain = type == NodeType::kIf ? ItemType::kIf : type == NodeType::kWith ? ItemType::kWith : ItemType::kEof;
+      ItemType chain = type == NodeType::kIf     ? ItemType::kIf
+                       : type == NodeType::kWith ? ItemType::kWith
+                                                 : ItemType::kEof;
       if (chain != ItemType::kEof && Peek().type == chain) {
         // {{else if x}} reads as {{else}}{{if x}}...{{end}}{{end}} with a single end.
         Next();
@@ -326,7 +329,8 @@ class Parser {
         ctx_->vars.push_back(v.val);
         if (context == "range" && pipe->decl.size() < 2) {
           ItemType pt = PeekNonSpace().type;
-          if (pt == ItemType::kVariable || pt == ItemType::kRightDelim || pt == ItemType::kRightParen) continue;
+          if (pt == ItemType::kVariable || pt == ItemType::kRightDelim || pt == ItemType::kRightParen)
+            continue;
           Errorf("range can only initialize variables");
         }
         Errorf("too many declarations in " + context);
@@ -524,8 +528,8 @@ class Parser {
       // real part, then the signed imaginary part ending in i.
       size_t split = std::string::npos;
       for (size_t i = text.size() - 1; i > 0; --i) {
-        if ((text[i] == '+' || text[i] == '-') && text[i - 1] != 'e' && text[i - 1] != 'E' && text[i - 1] != 'p' &&
-            text[i - 1] != 'P') {
+        if ((text[i] == '+' || text[i] == '-') && text[i - 1] != 'e' && text[i - 1] != 'E' &&
+            text[i - 1] != 'p' && text[i - 1] != 'P') {
           split = i;
           break;
         }
@@ -595,7 +599,8 @@ class Parser {
 
 }  // namespace
 
-base::Result<std::unique_ptr<TreeSet>> ParseTrees(std::string name, std::string_view text, const FuncMap& funcs) {
+base::Result<std::unique_ptr<TreeSet>> ParseTrees(std::string name, std::string_view text,
+                                                  const FuncMap& funcs) {
   auto set = std::make_unique<TreeSet>();
   set->parse_name = name;
   set->text = std::string(text);

@@ -27,6 +27,7 @@ struct TreeSet {
 
 // Parses `text` as the template `name`. Every function name must be in
 // `funcs` or among the builtins. Errors read "template: NAME:LINE: MESSAGE".
-base::Result<std::unique_ptr<TreeSet>> ParseTrees(std::string name, std::string_view text, const FuncMap& funcs);
+base::Result<std::unique_ptr<TreeSet>> ParseTrees(std::string name, std::string_view text,
+                                                  const FuncMap& funcs);
 
 }  // namespace base::tmpl

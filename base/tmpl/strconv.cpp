@@ -1,13 +1,13 @@
 #include "base/tmpl/strconv.hpp"
 
+#include <fmt/format.h>
+#include <locale.h>
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
-
-#include <fmt/format.h>
 
 #include "base/tmpl/unicode.hpp"
 
@@ -204,13 +204,20 @@ std::optional<UnquotedChar> UnquoteChar(std::string_view s, char quote) {
   char e = s[1];
   s.remove_prefix(2);
   switch (e) {
-    case 'a': return UnquotedChar{'\a', false, s};
-    case 'b': return UnquotedChar{'\b', false, s};
-    case 'f': return UnquotedChar{'\f', false, s};
-    case 'n': return UnquotedChar{'\n', false, s};
-    case 'r': return UnquotedChar{'\r', false, s};
-    case 't': return UnquotedChar{'\t', false, s};
-    case 'v': return UnquotedChar{'\v', false, s};
+    case 'a':
+      return UnquotedChar{'\a', false, s};
+    case 'b':
+      return UnquotedChar{'\b', false, s};
+    case 'f':
+      return UnquotedChar{'\f', false, s};
+    case 'n':
+      return UnquotedChar{'\n', false, s};
+    case 'r':
+      return UnquotedChar{'\r', false, s};
+    case 't':
+      return UnquotedChar{'\t', false, s};
+    case 'v':
+      return UnquotedChar{'\v', false, s};
     case 'x':
     case 'u':
     case 'U': {
@@ -244,7 +251,8 @@ std::optional<UnquotedChar> UnquoteChar(std::string_view s, char quote) {
       if (v > 255) return std::nullopt;
       return UnquotedChar{v, false, s.substr(2)};
     }
-    case '\\': return UnquotedChar{'\\', false, s};
+    case '\\':
+      return UnquotedChar{'\\', false, s};
     case '\'':
     case '"':
       if (e != quote) return std::nullopt;
@@ -311,13 +319,27 @@ void AppendEscapedRune(std::string& out, char32_t r, char quote, bool ascii_only
     return;
   }
   switch (r) {
-    case '\a': out += "\\a"; return;
-    case '\b': out += "\\b"; return;
-    case '\f': out += "\\f"; return;
-    case '\n': out += "\\n"; return;
-    case '\r': out += "\\r"; return;
-    case '\t': out += "\\t"; return;
-    case '\v': out += "\\v"; return;
+    case '\a':
+      out += "\\a";
+      return;
+    case '\b':
+      out += "\\b";
+      return;
+    case '\f':
+      out += "\\f";
+      return;
+    case '\n':
+      out += "\\n";
+      return;
+    case '\r':
+      out += "\\r";
+      return;
+    case '\t':
+      out += "\\t";
+      return;
+    case '\v':
+      out += "\\v";
+      return;
   }
   if (r < ' ' || r == 0x7F) {
     out += "\\x";
@@ -357,9 +379,8 @@ std::string QuoteString(std::string_view s, bool ascii_only) {
 }
 
 std::string QuoteRune(int64_t r, bool ascii_only) {
-  char32_t c = (r < 0 || r > unicode::kMaxRune || (r >= 0xD800 && r <= 0xDFFF))
-                   ? unicode::kReplacement
-                   : static_cast<char32_t>(r);
+  char32_t c = (r < 0 || r > unicode::kMaxRune || (r >= 0xD800 && r <= 0xDFFF)) ? unicode::kReplacement
+                                                                                : static_cast<char32_t>(r);
   std::string out = "'";
   AppendEscapedRune(out, c, '\'', ascii_only);
   out += '\'';

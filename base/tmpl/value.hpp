@@ -19,7 +19,19 @@ class Value;
 class Record;
 struct Func;
 
-enum class Kind : uint8_t { kNoValue, kNull, kBool, kInt, kUint, kFloat, kComplex, kString, kList, kMap, kRecord };
+enum class Kind : uint8_t {
+  kNoValue,
+  kNull,
+  kBool,
+  kInt,
+  kUint,
+  kFloat,
+  kComplex,
+  kString,
+  kList,
+  kMap,
+  kRecord
+};
 
 // Integer widths; only type names and strict equality tell them apart.
 enum class IntType : uint8_t { kInt, kInt64, kInt32 };
@@ -88,8 +100,8 @@ class Value {
 
   Kind kind_ = Kind::kNoValue;
   uint8_t sub_ = 0;
-  std::variant<std::monostate, bool, int64_t, uint64_t, double, std::complex<double>, StringPtr, ListPtr, MapPtr,
-               RecordPtr>
+  std::variant<std::monostate, bool, int64_t, uint64_t, double, std::complex<double>, StringPtr, ListPtr,
+               MapPtr, RecordPtr>
       data_;
 };
 
