@@ -8,9 +8,11 @@ D = {"text": "hello", "empty": "", "other": "other", "nullEntry": None, "zero": 
      "emptyMap": {}, "map": {"b": 2, "a": 1}, "nested": {"inner": {"x": "deep"}}, "t": True, "f": False,
      "dst": {"a": 1, "b": "", "n": {"x": 1}}, "src": {"a": 2, "b": "x", "c": 3, "n": {"y": 2}}, "half": 2.5}
 cases = []
-def c(name, tmpl, data=D, **kw):
+DEFAULT = object()
+# A case without "data" runs against "default_data".
+def c(name, tmpl, data=DEFAULT, **kw):
     e = {"name": name, "template": tmpl}
-    if data is not None: e["data"] = data
+    if data is not DEFAULT: e["data"] = data
     e.update(kw)
     cases.append(e)
 
@@ -322,7 +324,7 @@ c("nospace initials", "{{ nospace \" a b\\tc \" }} {{ initials \"first second  t
 c("toString", "{{ toString 1.5 }} {{ toString .nums }} {{ toString nil }} {{ toString .map }} {{ toString true }}")
 c("toStrings", "{{ toStrings (list 1 nil \"a\") }} {{ toStrings \"x\" }} {{ toStrings nil }} {{ typeOf (toStrings .nums) }} {{ toStrings .strs }}")
 c("random shapes", "{{ len (randAlphaNum 7) }} {{ len (randAlpha 3) }} {{ len (randNumeric 0) }} {{ len (randAscii 2) }} {{ len (randAlpha -1) }} {{ len (shuffle \"abcd\") }}")
-c("hello missing", "{{ env \"HOME\" }}", error="template: t:1: function \"env\" not defined")
+c("excluded function", "{{ hello }}", error="template: t:1: function \"hello\" not defined")
 # Numbers
 c("add conversions", "{{ add \"3.00\" 2 }} {{ add \"3.5\" 2 }} {{ add }} {{ add 1.9 1.9 }} {{ add true true }} {{ add nil 1 }} {{ add \"0x10\" \"0b11\" \"0o7\" \"010\" }} {{ add \"-3\" \"+4\" }} {{ add \"1_000\" }} {{ add \"3.\" }} {{ add \"3.0\" }} {{ add \"abc\" }}")
 c("int conversions", "{{ int \"0x10\" }} {{ int64 \"1_000\" }} {{ int 3.9 }} {{ int -3.9 }} {{ int true }} {{ int \"x\" }} {{ int (list 1) }} {{ int .half }}")
@@ -446,5 +448,5 @@ c("dig last not map", "{{ dig \"a\" \"def\" \"x\" }}")
 c("dig key not string", "{{ dig 1 \"def\" (dict) }}")
 c("deepCopy", "{{ $c := deepCopy .src }}{{ $_ := set $c \"a\" 7 }}{{ .src.a }} {{ $c.a }} {{ mustDeepCopy .nums }} {{ deepCopy 5 }}")
 c("deepCopy nil", "{{ deepCopy nil }}", output="<no value>")
-json.dump(cases, open(__import__("os").path.join(__import__("os").path.dirname(__import__("os").path.abspath(__file__)), "cases.json"), "w"), indent=1, ensure_ascii=False)
+json.dump({"default_data": D, "cases": cases}, open(__import__("os").path.join(__import__("os").path.dirname(__import__("os").path.abspath(__file__)), "cases.json"), "w"), indent=1, ensure_ascii=False)
 print(len(cases))

@@ -23,9 +23,14 @@ import (
 )
 
 type testCase struct {
-	Name     string          `json:"name"`
-	Template string          `json:"template"`
-	Data     json.RawMessage `json:"data"`
+	Name     string           `json:"name"`
+	Template string           `json:"template"`
+	Data     *json.RawMessage `json:"data"`
+}
+
+type table struct {
+	DefaultData json.RawMessage `json:"default_data"`
+	Cases       []testCase      `json:"cases"`
 }
 
 type result struct {
@@ -59,7 +64,7 @@ func convert(v interface{}) interface{} {
 	return v
 }
 
-func run(c testCase) (res result) {
+func run(c testCase, defaultData json.RawMessage) (res result) {
 	defer func() {
 		if r := recover(); r != nil {
 			s := fmt.Sprintf("panic: %v", r)
@@ -67,8 +72,12 @@ func run(c testCase) (res result) {
 		}
 	}()
 	var data interface{}
-	if len(c.Data) > 0 {
-		dec := json.NewDecoder(bytes.NewReader(c.Data))
+	raw := defaultData
+	if c.Data != nil {
+		raw = *c.Data
+	}
+	if len(raw) > 0 {
+		dec := json.NewDecoder(bytes.NewReader(raw))
 		dec.UseNumber()
 		if err := dec.Decode(&data); err != nil {
 			panic(err)
@@ -141,16 +150,16 @@ func main() {
 	if err != nil {
 		panic(err)
 	}
-	var cases []testCase
-	if err := json.Unmarshal(raw, &cases); err != nil {
+	var tab table
+	if err := json.Unmarshal(raw, &tab); err != nil {
 		panic(err)
 	}
 	out := map[string]result{}
-	for _, c := range cases {
+	for _, c := range tab.Cases {
 		if _, dup := out[c.Name]; dup {
 			panic("duplicate case " + c.Name)
 		}
-		out[c.Name] = run(c)
+		out[c.Name] = run(c, tab.DefaultData)
 	}
 	b, err := json.MarshalIndent(out, "", "  ")
 	if err != nil {
