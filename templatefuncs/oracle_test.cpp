@@ -57,7 +57,7 @@ nlohmann::json Load(const std::string& file) {
 TEST(OracleTest, MatchesReferenceOutputs) {
   nlohmann::json table = Load("cases.json");
   const nlohmann::json& cases = table.at("cases");
-  const Value default_data = FromJson(table.at("default_data"));
+
   nlohmann::json golden = Load("golden.json");
   base::tmpl::FuncMap funcs = TxtFuncMap();
   int checked = 0;
@@ -71,8 +71,8 @@ TEST(OracleTest, MatchesReferenceOutputs) {
       ASSERT_TRUE(golden.contains(name)) << "no reference output; rerun the oracle";
       want = golden[name];
     }
-    // Explicit null data stays null, as the reference program decodes it.
-    Value data = c.contains("data") ? FromJson(c["data"]) : default_data;
+    // Built afresh for every case: templates may change the maps they are given.
+    Value data = FromJson(c.contains("data") ? c["data"] : table.at("default_data"));
     auto t = base::tmpl::Template::Parse("t", c.at("template").get<std::string>(), funcs);
     base::Result<std::string> got =
         t ? t->Execute(data) : base::Result<std::string>(std::unexpected(t.error()));

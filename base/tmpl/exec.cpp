@@ -26,7 +26,9 @@ class State {
  public:
   State(const TreeSet& set, std::string& out) : set_(set), out_(out) {}
 
-  void Run(const Tree& tree, const Value& data) {
+  void Run(const Tree& tree, const Value& given) {
+    // Null data is no data at all: fields of it give no value.
+    Value data = given.IsNull() ? Value() : given;
     tree_ = &tree;
     vars_.clear();
     vars_.emplace_back("$", data);
