@@ -123,8 +123,7 @@ base::Status App::BeforeCommand(Command& cmd) {
       .URL = cfg.ApiPrefix,
       .RequestLogger =
           [&cfg, &log](const cmd::apiclient::RequestDetails& r) {
-            cmd::LogRequest(log, cfg.Verbosity, r.Method, r.URL,
-                            r.Body ? std::optional<std::string_view>(*r.Body) : std::nullopt);
+            cmd::LogRequest(log, cfg.Verbosity, r.Method, r.URL.String(), r.Body);
           },
       .ResponseLogger =
           [&cfg, &log](const cmd::apiclient::ResponseDetails& r) {
@@ -134,8 +133,7 @@ base::Status App::BeforeCommand(Command& cmd) {
       .SkipInitialTokenCheck = true,
       .InternalApp = app_name_,
   };
-  base::Result<std::shared_ptr<cmd::apiclient::ClientWithResponsesInterface>> client =
-      cmd::apiclient::NewClient(client_config_);
+  base::Result<std::shared_ptr<::apiclient::Client>> client = cmd::apiclient::NewClient(client_config_);
   if (!client) return base::Fail(base::Errorf("failed to initialize tarvex client: %w", client.error()));
   tvx.TvxClient = std::move(*client);
   tvx.TvxCrudApi = cmd::tarvex::NewTarvexAPI(tvx.TvxClient);

@@ -1,6 +1,6 @@
-// The client library's entry and the entity model's CrudApi, as far as the
-// start-up hook needs them, until those libraries join the build: the same
-// names and shapes, so that the hook switches over by its includes alone.
+// The client library under the names that the commands use, and the entity
+// model's CrudApi as far as the start-up hook needs it, until that library
+// joins the build.
 #pragma once
 
 #include <functional>
@@ -8,43 +8,18 @@
 #include <optional>
 #include <string>
 
+#include "apiclient/apiclient.hpp"
 #include "base/errors/errors.hpp"
 #include "base/http/message.hpp"
 
 namespace tvx::cmd::apiclient {
 
-struct RequestDetails {
-  std::string Method;
-  std::string URL;
-  std::optional<std::string> Body;
-};
-
-struct ResponseDetails {
-  int StatusCode = 0;
-  std::string Body;
-};
-
-struct Config {
-  std::string Token;
-  std::string URL;
-  std::function<void(const RequestDetails&)> RequestLogger;
-  std::function<void(const ResponseDetails&)> ResponseLogger;
-  std::shared_ptr<base::http::Doer> Client;
-  bool SkipInitialTokenCheck = false;
-  std::string InternalApp;
-};
-
-// "token is required".
-const base::Error& ErrTokenRequired();
-
-// The generated operations; none are offered yet.
-class ClientWithResponsesInterface {
- public:
-  virtual ~ClientWithResponsesInterface() = default;
-};
-
-// Keeps a reference to `config`, which must outlive the client.
-base::Result<std::shared_ptr<ClientWithResponsesInterface>> NewClient(Config& config);
+using ::apiclient::Config;
+using ::apiclient::ErrTokenRequired;
+using ::apiclient::NewClient;
+using ::apiclient::RequestDetails;
+using ::apiclient::ResponseDetails;
+using ::apiclient::client::ClientWithResponsesInterface;
 
 }  // namespace tvx::cmd::apiclient
 
