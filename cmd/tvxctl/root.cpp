@@ -118,22 +118,22 @@ base::Status App::BeforeCommand(Command& cmd) {
   auto http = std::make_shared<base::http::CurlDoer>(base::http::CurlOptions{.timeout = kClientTimeout});
   const config::Config& cfg = config_;
   std::ostream& log = err_;
-  client_config_ = cmd::apiclient::Config{
+  client_config_ = apiclient::Config{
       .Token = cfg.Token,
       .URL = cfg.ApiPrefix,
       .RequestLogger =
-          [&cfg, &log](const cmd::apiclient::RequestDetails& r) {
+          [&cfg, &log](const apiclient::RequestDetails& r) {
             cmd::LogRequest(log, cfg.Verbosity, r.Method, r.URL.String(), r.Body);
           },
       .ResponseLogger =
-          [&cfg, &log](const cmd::apiclient::ResponseDetails& r) {
+          [&cfg, &log](const apiclient::ResponseDetails& r) {
             cmd::LogResponse(log, cfg.Verbosity, r.StatusCode, r.Body);
           },
       .Client = http,
       .SkipInitialTokenCheck = true,
       .InternalApp = app_name_,
   };
-  base::Result<std::shared_ptr<::apiclient::Client>> client = cmd::apiclient::NewClient(client_config_);
+  base::Result<std::shared_ptr<apiclient::Client>> client = apiclient::NewClient(client_config_);
   if (!client) return base::Fail(base::Errorf("failed to initialize tarvex client: %w", client.error()));
   tvx.TvxClient = std::move(*client);
   tvx.TvxCrudApi = cmd::tarvex::NewTarvexAPI(tvx.TvxClient);

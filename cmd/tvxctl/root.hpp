@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "apiclient/apiclient.hpp"
 #include "base/command/command.hpp"
-#include "internal/cmd/standin.hpp"
 #include "internal/cmd/tvxctl.hpp"
 #include "internal/config/config.hpp"
 #include "internal/printer/output.hpp"
@@ -43,7 +43,7 @@ class App {
   std::unique_ptr<rest::RawClient> rest_client_;
   std::unique_ptr<cmd::Tvxctl> tvx_;
   // The client library refers to it for as long as the client lives.
-  cmd::apiclient::Config client_config_;
+  apiclient::Config client_config_;
   std::unique_ptr<base::command::Command> root_;
 };
 

@@ -1,5 +1,6 @@
 #include "internal/cmd/tvxctl.hpp"
 
+#include "apiclient/apiclient.hpp"
 #include "internal/clierr/clierr.hpp"
 
 namespace tvx::cmd {
