@@ -406,6 +406,21 @@ TEST(RegexFuncsTest, PlainAndMustForms) {
       Value());
 }
 
+// An empty pattern matches at every position: the result can outgrow its
+// inputs many times over, and must stop at the output limit.
+TEST(RegexFuncsTest, ReplacementStopsAtTheOutputLimit) {
+  auto t = base::tmpl::Template::Parse(
+      "t", "{{ regexReplaceAllLiteral \"\" (repeat 1000 \"a\") (repeat 1000 \"b\") }}", TxtFuncMap());
+  ASSERT_TRUE(t.has_value());
+  base::tmpl::Limits limits;
+  limits.max_bytes = 100000;
+  base::Result<std::string> out = t->Execute(Value(), limits);
+  ASSERT_FALSE(out.has_value());
+  EXPECT_THAT(
+      out.error().Message(),
+      testing::EndsWith("error calling regexReplaceAllLiteral: output exceeds the limit of 100000 bytes"));
+}
+
 TEST(UrlFuncsTest, ParseAndJoin) {
   RunCases(
       {

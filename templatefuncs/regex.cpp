@@ -1,5 +1,6 @@
 #include "templatefuncs/ext/regex.hpp"
 
+#include "base/tmpl/limits.hpp"
 #include "templatefuncs/convert.hpp"
 #include "templatefuncs/internal.hpp"
 
@@ -9,6 +10,9 @@ namespace {
 using base::Result;
 using ext::RegexForm;
 using Args = std::span<const Value>;
+
+// The largest text one call may build.
+size_t MaxBytes() { return base::tmpl::CurrentLimits().max_bytes; }
 
 Result<Value> ListOrFail(Result<std::vector<std::string>> pieces) {
   if (!pieces) return std::unexpected(std::move(pieces.error()));
@@ -46,10 +50,10 @@ void AddRegexFuncs(base::tmpl::FuncMap& m) {
     return ListOrFail(ext::RegexFindAll(a[0].str(), a[1].str(), a[2].integer(), f));
   });
   AddForms(m, "regexReplaceAll", {S, S, S}, [](Args a, RegexForm f) -> Result<Value> {
-    return TextOrFail(ext::RegexReplaceAll(a[0].str(), a[1].str(), a[2].str(), f));
+    return TextOrFail(ext::RegexReplaceAll(a[0].str(), a[1].str(), a[2].str(), f, MaxBytes()));
   });
   AddForms(m, "regexReplaceAllLiteral", {S, S, S}, [](Args a, RegexForm f) -> Result<Value> {
-    return TextOrFail(ext::RegexReplaceAllLiteral(a[0].str(), a[1].str(), a[2].str(), f));
+    return TextOrFail(ext::RegexReplaceAllLiteral(a[0].str(), a[1].str(), a[2].str(), f, MaxBytes()));
   });
   AddForms(m, "regexSplit", {S, S, I}, [](Args a, RegexForm f) -> Result<Value> {
     return ListOrFail(ext::RegexSplit(a[0].str(), a[1].str(), a[2].integer(), f));
