@@ -8,7 +8,7 @@ packages=(
   libcurl4-openssl-dev nlohmann-json3-dev libyaml-dev libre2-dev
   libssl-dev libcrypt-dev libhowardhinnant-date-dev tzdata libfmt-dev uuid-dev
   googletest libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev
-  openssl hyperfine
+  openssl hyperfine libicu-dev
 )
 
 missing=()
