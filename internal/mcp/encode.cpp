@@ -105,9 +105,7 @@ void WriteJson(base::json::Writer& w, const ListToolsResponse& r) {
 
 void WriteJson(base::json::Writer& w, const CallToolResponse& r) {
   w.BeginObject();
-  // "is_error" is this server's own member; "isError" is the one that
-  // clients of the protocol read.
-  w.FieldOmitEmpty("is_error", r.is_error);
+  // The protocol's own member: clients read no other flag of a failed call.
   w.FieldOmitEmpty("isError", r.is_error);
   w.Field("content", r.contents);
   w.EndObject();

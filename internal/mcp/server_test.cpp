@@ -56,7 +56,7 @@ TEST(MethodTable, AnswersEveryMethod) {
       {"tools/call", R"({"name":"echo","arguments":null})",
        R"({"content":[{"type":"text","text":"args {} 5%"}]})"},
       {"tools/call", R"({"name":"fails"})",
-       R"({"is_error":true,"isError":true,"content":[{"type":"text","text":"partial"},{"type":"text","text":"it \u003cbroke\u003e","annotations":{"audience":["assistant"]}}]})"},
+       R"({"isError":true,"content":[{"type":"text","text":"partial"},{"type":"text","text":"it \u003cbroke\u003e","annotations":{"audience":["assistant"]}}]})"},
       {"tools/call", R"({"name":"Echo"})", R"(error {"code":-32600,"message":"tool not found"})"},
       {"tools/call", R"({"name":"echo","arguments":"x"})",
        R"(error {"code":-32602,"message":"json: cannot unmarshal string into Go struct field CallToolRequest.arguments of type map[string]interface {}","data":{"raw":"{\"name\":\"echo\",\"arguments\":\"x\"}"}})"},
