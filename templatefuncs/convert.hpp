@@ -21,6 +21,12 @@ std::vector<std::string> ToStrings(const Value& v);
 
 inline base::Error Fail(std::string message) { return base::Error(std::move(message)); }
 
+// A text result, or the failure that stops the template.
+inline base::Result<Value> TextOrFail(base::Result<std::string> text) {
+  if (!text) return std::unexpected(std::move(text.error()));
+  return Value::String(std::move(*text));
+}
+
 // A list built by a function, checked against the size limit first.
 Value NewList(std::vector<Value> items);
 // Throws the limit error when `count` elements would be too many.

@@ -13,5 +13,11 @@ void AddTypeFuncs(base::tmpl::FuncMap& m);
 void AddPathFuncs(base::tmpl::FuncMap& m);
 void AddListFuncs(base::tmpl::FuncMap& m);
 void AddDictFuncs(base::tmpl::FuncMap& m);
+void AddDateFuncs(base::tmpl::FuncMap& m);
+void AddEncodingFuncs(base::tmpl::FuncMap& m);
+void AddCryptoFuncs(base::tmpl::FuncMap& m);
+void AddSemverFuncs(base::tmpl::FuncMap& m);
+void AddRegexFuncs(base::tmpl::FuncMap& m);
+void AddUrlFuncs(base::tmpl::FuncMap& m);
 
 }  // namespace templatefuncs

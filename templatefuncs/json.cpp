@@ -59,9 +59,16 @@ void Feed(base::json::Writer& w, const Value& v) {
       }
       w.EndObject();
       return;
-    case Kind::kRecord:
-      Feed(w, v.record().JsonValue());
+    case Kind::kRecord: {
+      base::Result<Value> json = v.record().JsonValue();
+      if (!json) {
+        w.Fail(Fail("json: error calling MarshalJSON for type " + v.record().TypeName() + ": " +
+                    json.error().Message()));
+        return;
+      }
+      Feed(w, *json);
       return;
+    }
   }
 }
 

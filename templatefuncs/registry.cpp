@@ -238,6 +238,12 @@ base::tmpl::FuncMap MakeLibrary() {
   AddPathFuncs(m);
   AddListFuncs(m);
   AddDictFuncs(m);
+  AddDateFuncs(m);
+  AddEncodingFuncs(m);
+  AddCryptoFuncs(m);
+  AddSemverFuncs(m);
+  AddRegexFuncs(m);
+  AddUrlFuncs(m);
   return m;
 }
 

@@ -53,10 +53,12 @@ TEST(AllowListTest, ExcludedNamesFailToParse) {
   RunCases({{"allowed twins", "{{ trimAll \"x\" \"xax\" }} {{ append (list 1) 2 }} {{ mustAppend (list) 3 }}",
              "a [1 2] [3]"}});
   EXPECT_EQ(TxtAllowList().size(), 203u);
+  const base::tmpl::FuncMap funcs = TxtFuncMap();
+  EXPECT_EQ(funcs.size(), 203u);
   for (auto name : TxtAllowList()) {
-    // Every allowed name is in the library, except the families still to come.
-    if (!Library().Contains(name)) continue;
-    EXPECT_TRUE(TxtFuncMap().Contains(name)) << name;
+    auto t =
+        base::tmpl::Template::Parse("t", "{{ if false }}{{ " + std::string(name) + " }}{{ end }}", funcs);
+    EXPECT_TRUE(t.has_value()) << t.error().Message();
   }
 }
 

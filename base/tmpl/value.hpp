@@ -13,6 +13,8 @@
 #include <variant>
 #include <vector>
 
+#include "base/errors/errors.hpp"
+
 namespace base::tmpl {
 
 class Value;
@@ -122,8 +124,9 @@ class Record : public std::enable_shared_from_this<Record> {
   // The method of that name bound to this record, or null.
   virtual std::shared_ptr<const Func> Method(std::string_view /*name*/) const { return nullptr; }
   virtual bool Equals(const Record& other) const { return this == &other; }
-  // What JSON writers write in place of the record.
-  virtual Value JsonValue() const { return Value::Null(); }
+  // What JSON writers write in place of the record; a record may refuse to be
+  // written (a time whose year JSON's date form cannot hold).
+  virtual base::Result<Value> JsonValue() const { return Value::Null(); }
 };
 
 // The type name used by %T, typeOf and messages ("<nil>" for null and no value).

@@ -272,7 +272,8 @@ void Expand(std::string& out, std::string_view tmpl, const RE2& re, std::string_
 }
 
 base::Result<std::string> Replace(std::string_view pattern, std::string_view text,
-                                  std::string_view replacement, RegexForm form, bool literal) {
+                                  std::string_view replacement, RegexForm form, bool literal,
+                                  size_t max_bytes) {
   ASSIGN_OR_RETURN(std::shared_ptr<const RE2> re, CompileFor(pattern, form));
   const int ngroups = literal ? 1 : re->NumberOfCapturingGroups() + 1;
   std::string out;
@@ -288,6 +289,12 @@ base::Result<std::string> Replace(std::string_view pattern, std::string_view tex
         out += replacement;
       } else {
         Expand(out, replacement, *re, text, *m);
+      }
+      // Every position of the text may match, so the result can outgrow
+      // text and replacement by far.
+      if (out.size() > max_bytes) {
+        return base::Fail(
+            base::NewError("output exceeds the limit of " + std::to_string(max_bytes) + " bytes"));
       }
     }
     last_end = m->end();
@@ -332,13 +339,14 @@ base::Result<std::vector<std::string>> RegexFindAll(std::string_view pattern, st
 }
 
 base::Result<std::string> RegexReplaceAll(std::string_view pattern, std::string_view text,
-                                          std::string_view replacement, RegexForm form) {
-  return Replace(pattern, text, replacement, form, false);
+                                          std::string_view replacement, RegexForm form, size_t max_bytes) {
+  return Replace(pattern, text, replacement, form, false, max_bytes);
 }
 
 base::Result<std::string> RegexReplaceAllLiteral(std::string_view pattern, std::string_view text,
-                                                 std::string_view replacement, RegexForm form) {
-  return Replace(pattern, text, replacement, form, true);
+                                                 std::string_view replacement, RegexForm form,
+                                                 size_t max_bytes) {
+  return Replace(pattern, text, replacement, form, true, max_bytes);
 }
 
 base::Result<std::vector<std::string>> RegexSplit(std::string_view pattern, std::string_view text, int64_t n,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,12 +32,15 @@ base::Result<std::vector<std::string>> RegexFindAll(std::string_view pattern, st
 // `regexReplaceAll`: every match replaced by the expansion of `replacement`,
 // where $1 and ${1} stand for a numbered group, $name and ${name} for a named
 // one (the name runs as far as letters, digits and underscores go), $$ for a
-// dollar sign, and an unknown group for nothing.
+// dollar sign, and an unknown group for nothing. A result longer than
+// `max_bytes` fails with "output exceeds the limit of N bytes".
 base::Result<std::string> RegexReplaceAll(std::string_view pattern, std::string_view text,
-                                          std::string_view replacement, RegexForm form);
+                                          std::string_view replacement, RegexForm form,
+                                          size_t max_bytes = std::numeric_limits<size_t>::max());
 // `regexReplaceAllLiteral`: every match replaced by `replacement` as it is.
 base::Result<std::string> RegexReplaceAllLiteral(std::string_view pattern, std::string_view text,
-                                                 std::string_view replacement, RegexForm form);
+                                                 std::string_view replacement, RegexForm form,
+                                                 size_t max_bytes = std::numeric_limits<size_t>::max());
 
 // `regexSplit`: the pieces between matches, at most `n` with the last
 // holding the rest (all when negative, none when 0).
