@@ -221,6 +221,52 @@ TEST(VeldraLogging, DebugSwitchesAndTheLogFile) {
             "failed to open log file: open " + dir.path() + "/missing/x.log: no such file or directory\n");
 }
 
+// A client that has gone away: one of veldra's output pipes has no reader
+// left. veldra runs with the default action of SIGPIPE (this test process
+// ignores it, and a child would inherit that); its input comes only once the
+// reader is gone.
+TEST(VeldraMcp, AClientThatHasGoneAway) {
+  const std::string ping = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
+  struct Case {
+    std::string name;
+    std::string command;  // run with its standard output, or error, broken
+    bool broken_stdout;
+    int exit_code;
+    std::string err;  // the end of the standard error, when it is kept
+    std::string out;
+  } cases[] = {
+      {"mcp, standard output", "mcp", true, 1,
+       "Error: failed to encode response: write /dev/stdout: broken pipe\n", ""},
+      {"rpc, standard output", "rpc ping --stdin", true, 1, "Error: write /dev/stdout: broken pipe\n", ""},
+      // Log lines that cannot be written are dropped; the session goes on.
+      {"mcp -d, standard error", "mcp -d", false, 0, "",
+       R"({"jsonrpc":"2.0","id":1,"result":{}})"
+       "\n"},
+  };
+  for (const Case& c : cases) {
+    harness::TempDir dir;
+    const std::string redirect = c.broken_stdout ? "2>err" : "2>&1 >out";
+    const std::string script =
+        "cd \"$1\"\n"
+        "(while [ ! -e closed ]; do sleep 0.01; done; printf '%s\\n' '" +
+        ping +
+        "') |\n"
+        "  { env --default-signal=PIPE \"$0\" " +
+        c.command + " " + redirect +
+        "; echo $? >rc; } |\n"
+        "  { exec <&-; touch closed; while [ ! -e rc ]; do sleep 0.01; done; }\n";
+    RunResult r = harness::Run(
+        "/bin/bash", {.args = {"-c", script, std::filesystem::absolute(Veldra()).string(), dir.path()}});
+    ASSERT_EQ(r.exit_code, 0) << c.name << ": " << r.err;
+    EXPECT_EQ(dir.Read("rc"), std::to_string(c.exit_code) + "\n") << c.name;
+    if (c.broken_stdout) {
+      EXPECT_TRUE(dir.Read("err").ends_with(c.err)) << c.name << ": " << dir.Read("err");
+    } else {
+      EXPECT_EQ(dir.Read("out"), c.out) << c.name;
+    }
+  }
+}
+
 TEST(VeldraMcp, EndOfInputEndsTheSessionAfterTheAnswers) {
   RunResult r = Veldra({"mcp"}, R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})"
                                 "\n"

@@ -6,7 +6,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <iterator>
@@ -32,12 +31,6 @@ namespace {
 using base::command::Command;
 using base::command::CommandSpec;
 
-std::string ErrnoText(int err) {
-  std::string text = std::strerror(err);
-  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-  return text;
-}
-
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
@@ -54,16 +47,17 @@ base::Status SetUpLogging(Command& cmd, const std::vector<std::string>&) {
   if (path && !path->empty()) {
     const int fd = ::open(path->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
-      const std::string line = "failed to open log file: open " + *path + ": " + ErrnoText(errno) + "\n";
+      const std::string line =
+          "failed to open log file: open " + *path + ": " + logging::ErrnoText(errno) + "\n";
       std::cout.flush();
       (void)!::write(STDERR_FILENO, line.data(), line.size());
       std::_Exit(1);
     }
     // Stays open until the process ends.
-    logging::SetupLogging(debug, logging::FdOutput(fd));
+    logging::SetupLogging(debug, logging::FdOutput(fd, *path));
     return base::Ok();
   }
-  logging::SetupLogging(debug, logging::FdOutput(STDERR_FILENO));
+  logging::SetupLogging(debug, logging::FdOutput(STDERR_FILENO, "/dev/stderr"));
   return base::Ok();
 }
 
@@ -103,8 +97,8 @@ base::Status Install(Command& cmd, const std::string& argv0) {
 
 base::Status Mcp(Command& cmd) {
   ASSIGN_OR_RETURN(std::shared_ptr<rpc::Handler> handler, NewSessionHandler());
-  return RunStdioSession(std::move(handler), FdInput(STDIN_FILENO), logging::FdOutput(STDOUT_FILENO),
-                         cmd.context());
+  return RunStdioSession(std::move(handler), FdInput(STDIN_FILENO),
+                         logging::FdOutput(STDOUT_FILENO, "/dev/stdout"), cmd.context());
 }
 
 // The parameters given on standard input: one YAML (or JSON) mapping. A null
@@ -173,9 +167,12 @@ base::Status Rpc(Command& cmd, const std::string& method) {
   while (std::optional<rpc::JsonRpcResponse> msg = answers->Receive(cmd.context().StopToken())) {
     std::ostream& out = cmd.OutOrStdout();
     out << jsontext::Indent(rpc::Encode(*msg)) << "\n";
+    errno = 0;
     out.flush();
     if (!out) {
-      result = base::Fail(base::NewError("write error on standard output"));
+      const int err = errno;
+      result = base::Fail(
+          base::Errorf("write /dev/stdout: %s", err != 0 ? logging::ErrnoText(err) : "short write"));
       break;
     }
     if (msg->inner && msg->inner->id == rpc::RequestId(id)) break;

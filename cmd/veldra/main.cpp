@@ -1,12 +1,17 @@
 // veldra: a Model Context Protocol server for the Ombrix service.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 
 #include "cmd/veldra/commands.hpp"
 
 int main(int argc, char** argv) {
+  // A client that goes away closes the pipes: a write to them must fail (and
+  // end the session with its error, or be dropped for a log line) rather
+  // than kill the program.
+  std::signal(SIGPIPE, SIG_IGN);
   std::unique_ptr<base::command::Command> root = veldra::cmd::NewRootCommand(argc > 0 ? argv[0] : "veldra");
   root->SetArgs(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
   const base::Status st = root->ExecuteContextC(base::command::Context::Background()).status;

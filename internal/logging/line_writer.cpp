@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -13,13 +14,13 @@ namespace {
 
 class FdOutputImpl final : public Output {
  public:
-  explicit FdOutputImpl(int fd) : fd_(fd) {}
+  FdOutputImpl(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
   base::Status Write(std::string_view bytes) override {
     while (!bytes.empty()) {
       const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
       if (n < 0) {
         if (errno == EINTR) continue;
-        return base::Fail(base::NewError(std::strerror(errno)));
+        return base::Fail(base::Errorf("write %s: %s", name_, ErrnoText(errno)));
       }
       bytes.remove_prefix(static_cast<size_t>(n));
     }
@@ -28,6 +29,7 @@ class FdOutputImpl final : public Output {
 
  private:
   int fd_;
+  std::string name_;
 };
 
 void AppendAttr(std::string& line, const Attr& attr) {
@@ -43,7 +45,15 @@ void AppendAttr(std::string& line, const Attr& attr) {
 
 }  // namespace
 
-std::shared_ptr<Output> FdOutput(int fd) { return std::make_shared<FdOutputImpl>(fd); }
+std::shared_ptr<Output> FdOutput(int fd, std::string name) {
+  return std::make_shared<FdOutputImpl>(fd, std::move(name));
+}
+
+std::string ErrnoText(int err) {
+  std::string text = std::strerror(err);
+  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  return text;
+}
 
 LogLineWriter::LogLineWriter(std::shared_ptr<Output> output, Level level)
     : output_(std::move(output)), level_(level), clock_(&base::timefmt::SystemClock()) {}

@@ -22,8 +22,12 @@ class Output {
   virtual base::Status Write(std::string_view bytes) = 0;
 };
 
-// An output over an open file descriptor (not closed by it).
-std::shared_ptr<Output> FdOutput(int fd);
+// An output over an open file descriptor (not closed by it); a failed write
+// reads "write NAME: CAUSE", as the cause of a session's end shows it.
+std::shared_ptr<Output> FdOutput(int fd, std::string name);
+
+// The system's text for an errno value, lower-cased as error texts are.
+std::string ErrnoText(int err);
 
 class LogLineWriter final : public Handler {
  public:

@@ -55,7 +55,7 @@ struct DefaultSlot {
 DefaultSlot& Slot() {
   static DefaultSlot* slot = [] {
     auto* s = new DefaultSlot;
-    s->handler = std::make_shared<LogLineWriter>(FdOutput(STDERR_FILENO), Level::kInfo);
+    s->handler = std::make_shared<LogLineWriter>(FdOutput(STDERR_FILENO, "/dev/stderr"), Level::kInfo);
     return s;
   }();
   return *slot;

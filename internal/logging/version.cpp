@@ -12,7 +12,7 @@ const BuildIdentity& ProgramIdentity() {
   static const BuildIdentity id{.module_path = VELDRA_MODULE_PATH,
                                 .version = build_info::kVersion,
                                 .revision = build_info::kRevision,
-                                .time = build_info::kBuildTime};
+                                .time = build_info::kCommitTime};
   return id;
 }
 

@@ -11,7 +11,7 @@ struct BuildIdentity {
   std::string module_path;
   std::string version;
   std::string revision;
-  // RFC 3339.
+  // When the revision was committed, RFC 3339.
   std::string time;
 };
 

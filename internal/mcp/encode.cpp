@@ -105,9 +105,7 @@ void WriteJson(base::json::Writer& w, const ListToolsResponse& r) {
 
 void WriteJson(base::json::Writer& w, const CallToolResponse& r) {
   w.BeginObject();
-  // "is_error" is this server's own member; "isError" is the one that
-  // clients of the protocol read.
-  w.FieldOmitEmpty("is_error", r.is_error);
+  // The protocol's own member: clients read no other flag of a failed call.
   w.FieldOmitEmpty("isError", r.is_error);
   w.Field("content", r.contents);
   w.EndObject();
@@ -196,28 +194,17 @@ void WriteJson(base::json::Writer& w, const SetLevelResponse&) {
   w.EndObject();
 }
 
-namespace {
-
-// None of these records holds a float that could fail to encode.
-template <class T>
-std::string Encoded(const T& v) {
-  base::Result<std::string> text = base::json::Marshal(v);
-  return text ? std::move(*text) : "null";
-}
-
-}  // namespace
-
-std::string ToJson(const Annotations& a) { return Encoded(a); }
-std::string ToJson(const ResourceContent& c) { return Encoded(c); }
-std::string ToJson(const CallToolResponseContent& c) { return Encoded(c); }
-std::string ToJson(const InitializeResponse& r) { return Encoded(r); }
-std::string ToJson(const ListToolsResponse& r) { return Encoded(r); }
-std::string ToJson(const CallToolResponse& r) { return Encoded(r); }
-std::string ToJson(const ListPromptsResponse& r) { return Encoded(r); }
-std::string ToJson(const GetPromptResponse& r) { return Encoded(r); }
-std::string ToJson(const ListResourcesResponse& r) { return Encoded(r); }
-std::string ToJson(const ListResourceTemplatesResponse& r) { return Encoded(r); }
-std::string ToJson(const ReadResourceResponse& r) { return Encoded(r); }
-std::string ToJson(const SetLevelResponse& r) { return Encoded(r); }
+base::Result<std::string> ToJson(const Annotations& a) { return base::json::Marshal(a); }
+base::Result<std::string> ToJson(const ResourceContent& c) { return base::json::Marshal(c); }
+base::Result<std::string> ToJson(const CallToolResponseContent& c) { return base::json::Marshal(c); }
+base::Result<std::string> ToJson(const InitializeResponse& r) { return base::json::Marshal(r); }
+base::Result<std::string> ToJson(const ListToolsResponse& r) { return base::json::Marshal(r); }
+base::Result<std::string> ToJson(const CallToolResponse& r) { return base::json::Marshal(r); }
+base::Result<std::string> ToJson(const ListPromptsResponse& r) { return base::json::Marshal(r); }
+base::Result<std::string> ToJson(const GetPromptResponse& r) { return base::json::Marshal(r); }
+base::Result<std::string> ToJson(const ListResourcesResponse& r) { return base::json::Marshal(r); }
+base::Result<std::string> ToJson(const ListResourceTemplatesResponse& r) { return base::json::Marshal(r); }
+base::Result<std::string> ToJson(const ReadResourceResponse& r) { return base::json::Marshal(r); }
+base::Result<std::string> ToJson(const SetLevelResponse& r) { return base::json::Marshal(r); }
 
 }  // namespace veldra::mcp

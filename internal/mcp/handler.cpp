@@ -36,7 +36,12 @@ HandleResult Wrap(const JsonRpcRequest& request, base::Result<Resp> (McpIo::*op)
     log.Error("returning json rpc error", {logging::Err("err", rpc::ErrorLogJson(resp.error()))});
     return base::Fail(rpc::NewJsonRpcErrorFromErr(resp.error()).ToError());
   }
-  return rpc::ResultResponse(rpc::IdOrMinusOne(request), ToJson(*resp));
+  base::Result<std::string> result = ToJson(*resp);
+  if (!result) {
+    log.Error("failed to marshal response", {logging::Err("err")});
+    return base::Fail(rpc::NewJsonRpcErrorFromErr(result.error()).ToError());
+  }
+  return rpc::ResultResponse(rpc::IdOrMinusOne(request), std::move(*result));
 }
 
 class MethodTable final : public rpc::Handler {

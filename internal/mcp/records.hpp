@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/errors/errors.hpp"
+
 namespace veldra::mcp {
 
 struct Implementation {
@@ -186,18 +188,19 @@ struct SetLevelRequest {
 struct SetLevelResponse {};
 
 // The compact JSON text of each response record and content item, members in
-// declaration order (WriteJson overloads for the JSON layer's writer).
-std::string ToJson(const Annotations& a);
-std::string ToJson(const ResourceContent& c);
-std::string ToJson(const CallToolResponseContent& c);
-std::string ToJson(const InitializeResponse& r);
-std::string ToJson(const ListToolsResponse& r);
-std::string ToJson(const CallToolResponse& r);
-std::string ToJson(const ListPromptsResponse& r);
-std::string ToJson(const GetPromptResponse& r);
-std::string ToJson(const ListResourcesResponse& r);
-std::string ToJson(const ListResourceTemplatesResponse& r);
-std::string ToJson(const ReadResourceResponse& r);
-std::string ToJson(const SetLevelResponse& r);
+// declaration order (WriteJson overloads for the JSON layer's writer). Fails
+// for a value that JSON cannot hold (a priority that is not a finite number).
+base::Result<std::string> ToJson(const Annotations& a);
+base::Result<std::string> ToJson(const ResourceContent& c);
+base::Result<std::string> ToJson(const CallToolResponseContent& c);
+base::Result<std::string> ToJson(const InitializeResponse& r);
+base::Result<std::string> ToJson(const ListToolsResponse& r);
+base::Result<std::string> ToJson(const CallToolResponse& r);
+base::Result<std::string> ToJson(const ListPromptsResponse& r);
+base::Result<std::string> ToJson(const GetPromptResponse& r);
+base::Result<std::string> ToJson(const ListResourcesResponse& r);
+base::Result<std::string> ToJson(const ListResourceTemplatesResponse& r);
+base::Result<std::string> ToJson(const ReadResourceResponse& r);
+base::Result<std::string> ToJson(const SetLevelResponse& r);
 
 }  // namespace veldra::mcp

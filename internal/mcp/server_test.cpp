@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "internal/logging/version.hpp"
 #include "internal/rpc/records.hpp"
 
@@ -24,6 +26,14 @@ std::shared_ptr<rpc::Handler> TestTable() {
                        .callable = [](const Ctx&, const nlohmann::json&) {
                          return ToolResult{.contents = {NewTextToolResponseContent("partial")},
                                            .error = base::NewError("it <broke>")};
+                       }});
+  tools.push_back(Tool{.name = "unencodable",
+                       .description = "",
+                       .input_schema = nlohmann::json::object(),
+                       .callable = [](const Ctx&, const nlohmann::json&) {
+                         CallToolResponseContent c = NewTextToolResponseContent("x");
+                         c.text->annotations = Annotations{.audience = {}, .priority = std::nan("")};
+                         return ToolResult{.contents = {c}, .error = std::nullopt};
                        }});
   return AsHandler(std::make_shared<Impl>("", std::move(tools)));
 }
@@ -50,13 +60,15 @@ TEST(MethodTable, AnswersEveryMethod) {
            R"("},"capabilities":{"logging":{},"prompts":{},"tools":{"listChanged":true},"resources":{}}})"},
       {"initialize", "", ""},
       {"tools/list", R"({"cursor":"x"})",
-       R"({"tools":[{"name":"echo","description":"d","inputSchema":{"type":"object"}},{"name":"fails","description":"","inputSchema":{}}]})"},
+       R"({"tools":[{"name":"echo","description":"d","inputSchema":{"type":"object"}},{"name":"fails","description":"","inputSchema":{}},{"name":"unencodable","description":"","inputSchema":{}}]})"},
       {"tools/call", R"({"NAME":"echo","Arguments":{"b":[1],"a":"<"}})",
        R"({"content":[{"type":"text","text":"args {\"a\":\"\u003c\",\"b\":[1]} 5%"}]})"},
       {"tools/call", R"({"name":"echo","arguments":null})",
        R"({"content":[{"type":"text","text":"args {} 5%"}]})"},
       {"tools/call", R"({"name":"fails"})",
-       R"({"is_error":true,"isError":true,"content":[{"type":"text","text":"partial"},{"type":"text","text":"it \u003cbroke\u003e","annotations":{"audience":["assistant"]}}]})"},
+       R"({"isError":true,"content":[{"type":"text","text":"partial"},{"type":"text","text":"it \u003cbroke\u003e","annotations":{"audience":["assistant"]}}]})"},
+      {"tools/call", R"({"name":"unencodable"})",
+       R"(error {"code":-32603,"message":"json: unsupported value: NaN"})"},
       {"tools/call", R"({"name":"Echo"})", R"(error {"code":-32600,"message":"tool not found"})"},
       {"tools/call", R"({"name":"echo","arguments":"x"})",
        R"(error {"code":-32602,"message":"json: cannot unmarshal string into Go struct field CallToolRequest.arguments of type map[string]interface {}","data":{"raw":"{\"name\":\"echo\",\"arguments\":\"x\"}"}})"},
