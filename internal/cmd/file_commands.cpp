@@ -1,6 +1,7 @@
 #include "internal/clierr/clierr.hpp"
 #include "internal/cmd/commands.hpp"
 #include "internal/cmd/kinds.hpp"
+#include "internal/entities/value.hpp"
 
 namespace tvx::cmd {
 namespace {
@@ -48,6 +49,10 @@ base::Status doOnlyFilesCrudCmd(Tvxctl& tvx, const std::vector<std::string>& pat
     if (!doc->ValidateIds()) {
       invalid.push_back(base::Sprintf("context \"%s\" is not specific enough trying to resolve %s",
                                       doc->GetFullID(), doc->GetKind()));
+    }
+    if (const auto* value = dynamic_cast<const entities::Value*>(doc.get());
+        value != nullptr && action != FilesAction::kDelete) {
+      if (base::Status st = entities::CheckSecretContent(*value); !st) invalid.push_back(st.error().Message());
     }
   }
   if (!invalid.empty()) {

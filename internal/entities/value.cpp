@@ -56,4 +56,12 @@ void Value::SetFullID(std::string_view full_id) {
   Metadata.Key = extractParam(full_id, "values");
 }
 
+base::Status CheckSecretContent(const Value& value) {
+  if (value.Entity.IsSecret.value_or(false) && value.Entity.Value) {
+    return base::Fail(base::Errorf("value '%s' is a secret: give its content as secret_ref.value, not as value",
+                                   value.Metadata.Key));
+  }
+  return base::Ok();
+}
+
 }  // namespace tvx::entities

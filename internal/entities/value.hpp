@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/errors/errors.hpp"
 #include "base/timefmt/time.hpp"
 #include "internal/entities/kind.hpp"
 
@@ -75,5 +76,10 @@ class Value final : public Document<Value, ValueMetadata, ValueEntity, std::opti
   std::vector<std::string> IDStructureWithContext(std::string_view id,
                                                   std::string_view context) const override;
 };
+
+// A secret takes its content from secret_ref.value: a plain value beside
+// is_secret would be dropped and an empty secret stored, so such a document is
+// refused before anything is sent.
+base::Status CheckSecretContent(const Value& value);
 
 }  // namespace tvx::entities

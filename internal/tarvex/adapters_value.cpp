@@ -42,12 +42,7 @@ class ResourceValue final : public Base {
     ASSIGN_OR_RETURN(const entities::Value* v, ToSpecificEntity<entities::Value>(entity));
     const entities::ValueEntity& content = v->Entity;
     bool secret = content.IsSecret.value_or(false);
-    // A secret takes its content from secret_ref.value; the plain value would
-    // be dropped and an empty secret stored.
-    if (secret && content.Value) {
-      return base::Fail(base::Errorf(
-          "value '%s' is a secret: give its content as secret_ref.value, not as value", v->Metadata.Key));
-    }
+    TRY(entities::CheckSecretContent(*v));
     api::ValueCreatePayloadRequest body;
     body.Description = content.Description;
     body.IsSecret = content.IsSecret;

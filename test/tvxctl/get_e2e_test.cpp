@@ -173,15 +173,16 @@ TEST_F(EntityTest, SecretGivenAsPlainValueIsRefused) {
   std::string file = home_.Write("secret.yaml",
                                  "apiVersion: v1\nkind: Value\nmetadata: {key: PW}\n"
                                  "entity: {description: d, is_secret: true, value: hunter2}\n");
-  harness::RunResult r = Run({"create", "-f", file});
-  EXPECT_EQ(r.exit_code, 21);
-  EXPECT_EQ(r.err,
-            "A Tarvex API request failed.\n"
-            "Some errors occurred while processing files. Some operations failed:\n"
-            "error performing action with entity /orgs/acme/apps/shop/values/PW:\n"
-            "\tvalue 'PW' is a secret: give its content as secret_ref.value, not as value\n"
-            "\n");
-  EXPECT_TRUE(Sent().empty());
+  // Refused with the other document checks, before any request is made.
+  for (const char* verb : {"create", "apply"}) {
+    harness::RunResult r = Run({verb, "-f", file});
+    EXPECT_EQ(r.exit_code, 20) << verb;
+    EXPECT_EQ(r.err.substr(0, r.err.find("Usage:")),
+              "Validation error: Some of the input files were invalid. No objects applied:\n"
+              "value 'PW' is a secret: give its content as secret_ref.value, not as value\n")
+        << verb;
+    EXPECT_TRUE(Sent().empty()) << verb;
+  }
 }
 
 }  // namespace
