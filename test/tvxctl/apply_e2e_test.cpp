@@ -231,6 +231,12 @@ TEST_F(ApplyTest, DeleteByFileAndById) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, "Environment test has been successfully deleted\n");
 
+  // "." is the context's environment; the message names the ID as typed.
+  service_.Expect("DELETE", "/orgs/acme/apps/shop/envs/dev", NoContent());
+  r = Run({"delete", "env", ".", "-o", "yaml"}, "", {{"TARVEX_APP", "shop"}, {"TARVEX_ENV", "dev"}});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "Environment . has been successfully deleted\n");
+
   r = Run({"delete", "foo", "bar"});
   EXPECT_EQ(r.exit_code, 20);
   EXPECT_EQ(r.err, "Validation error: Unknown object type \"foo\"\n" + Usage("delete"));
@@ -239,7 +245,7 @@ TEST_F(ApplyTest, DeleteByFileAndById) {
   r = Run({"delete", "env", "x", "-f", file});
   EXPECT_EQ(r.err,
             "Validation error: Either specify a single object or one or more files. \n" + Usage("delete"));
-  EXPECT_EQ(Sent().size(), 3u);
+  EXPECT_EQ(Sent().size(), 4u);
 }
 
 TEST_F(ApplyTest, CreateFromFiles) {
