@@ -5,22 +5,15 @@
 #include <string>
 #include <string_view>
 
+#include "base/format/utf8.hpp"
+
 namespace base::format_internal {
 
-inline constexpr char32_t kRuneError = 0xFFFD;
-inline constexpr char32_t kMaxRune = 0x10FFFF;
-
-struct Rune {
-  char32_t value;
-  size_t width;
-};
-
-// Decodes the code point at s[i]; a byte that does not start a valid
-// sequence (also overlong forms and surrogates) gives kRuneError, width 1.
-Rune DecodeRune(std::string_view s, size_t i);
-
-// Appends `r` in UTF-8; surrogates and values past kMaxRune as kRuneError.
-void AppendRune(std::string& out, char32_t r);
+using utf8::AppendRune;
+using utf8::DecodeRune;
+using utf8::kMaxRune;
+using utf8::kRuneError;
+using utf8::Rune;
 
 // Code points in `s`, each invalid byte counting as one.
 size_t RuneCount(std::string_view s);

@@ -2,32 +2,14 @@
 
 #include <unicode/uchar.h>
 
+#include "base/format/utf8.hpp"
+
 namespace base::tmpl::unicode {
 
 Decoded DecodeRune(std::string_view s) {
   if (s.empty()) return {kReplacement, 0};
-  auto c0 = static_cast<unsigned char>(s[0]);
-  if (c0 < 0x80) return {c0, 1};
-  size_t len;
-  char32_t min;
-  char32_t r;
-  if (c0 >= 0xC2 && c0 <= 0xDF) {
-    len = 2, min = 0x80, r = c0 & 0x1F;
-  } else if (c0 >= 0xE0 && c0 <= 0xEF) {
-    len = 3, min = 0x800, r = c0 & 0x0F;
-  } else if (c0 >= 0xF0 && c0 <= 0xF4) {
-    len = 4, min = 0x10000, r = c0 & 0x07;
-  } else {
-    return {kReplacement, 1};
-  }
-  if (s.size() < len) return {kReplacement, 1};
-  for (size_t i = 1; i < len; ++i) {
-    auto c = static_cast<unsigned char>(s[i]);
-    if ((c & 0xC0) != 0x80) return {kReplacement, 1};
-    r = (r << 6) | (c & 0x3F);
-  }
-  if (r < min || r > kMaxRune || (r >= 0xD800 && r <= 0xDFFF)) return {kReplacement, 1};
-  return {r, len};
+  const utf8::Rune r = utf8::DecodeRune(s, 0);
+  return {r.value, r.width};
 }
 
 Decoded DecodeLastRune(std::string_view s) {
@@ -40,24 +22,7 @@ Decoded DecodeLastRune(std::string_view s) {
   return d;
 }
 
-void AppendRune(std::string& out, char32_t r) {
-  if (r > kMaxRune || (r >= 0xD800 && r <= 0xDFFF)) r = kReplacement;
-  if (r < 0x80) {
-    out += static_cast<char>(r);
-  } else if (r < 0x800) {
-    out += static_cast<char>(0xC0 | (r >> 6));
-    out += static_cast<char>(0x80 | (r & 0x3F));
-  } else if (r < 0x10000) {
-    out += static_cast<char>(0xE0 | (r >> 12));
-    out += static_cast<char>(0x80 | ((r >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (r & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (r >> 18));
-    out += static_cast<char>(0x80 | ((r >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((r >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (r & 0x3F));
-  }
-}
+void AppendRune(std::string& out, char32_t r) { utf8::AppendRune(out, r); }
 
 bool ValidUtf8(std::string_view s) {
   for (size_t i = 0; i < s.size();) {
