@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/format/format.hpp"
+#include "base/format/text_internal.hpp"
 #include "base/tmpl/unicode.hpp"
 
 namespace base::tmpl {
@@ -299,107 +301,19 @@ std::optional<std::string> Unquote(std::string_view s) {
   return out;
 }
 
-namespace {
-
-constexpr char kLowerHex[] = "0123456789abcdef";
-
-void AppendEscapedRune(std::string& out, char32_t r, char quote, bool ascii_only) {
-  if (r == static_cast<char32_t>(quote) || r == '\\') {
-    out += '\\';
-    out += static_cast<char>(r);
-    return;
-  }
-  if (ascii_only) {
-    if (r < 0x80 && unicode::IsPrint(r)) {
-      out += static_cast<char>(r);
-      return;
-    }
-  } else if (unicode::IsPrint(r)) {
-    unicode::AppendRune(out, r);
-    return;
-  }
-  switch (r) {
-    case '\a':
-      out += "\\a";
-      return;
-    case '\b':
-      out += "\\b";
-      return;
-    case '\f':
-      out += "\\f";
-      return;
-    case '\n':
-      out += "\\n";
-      return;
-    case '\r':
-      out += "\\r";
-      return;
-    case '\t':
-      out += "\\t";
-      return;
-    case '\v':
-      out += "\\v";
-      return;
-  }
-  if (r < ' ' || r == 0x7F) {
-    out += "\\x";
-    out += kLowerHex[(r >> 4) & 0xF];
-    out += kLowerHex[r & 0xF];
-    return;
-  }
-  if (r > unicode::kMaxRune || (r >= 0xD800 && r <= 0xDFFF)) r = unicode::kReplacement;
-  if (r < 0x10000) {
-    out += "\\u";
-    for (int sh = 12; sh >= 0; sh -= 4) out += kLowerHex[(r >> sh) & 0xF];
-  } else {
-    out += "\\U";
-    for (int sh = 28; sh >= 0; sh -= 4) out += kLowerHex[(r >> sh) & 0xF];
-  }
-}
-
-}  // namespace
-
+// Quoting follows the same rules as base::Quote, so the formatting layer's
+// quoter does the work; only the wider rune type is checked here.
 std::string QuoteString(std::string_view s, bool ascii_only) {
-  std::string out;
-  out.reserve(s.size() + 2);
-  out += '"';
-  while (!s.empty()) {
-    unicode::Decoded d = unicode::DecodeRune(s);
-    if (d.width == 1 && d.rune == unicode::kReplacement) {
-      out += "\\x";
-      out += kLowerHex[static_cast<unsigned char>(s[0]) >> 4];
-      out += kLowerHex[static_cast<unsigned char>(s[0]) & 0xF];
-    } else {
-      AppendEscapedRune(out, d.rune, '"', ascii_only);
-    }
-    s.remove_prefix(d.width);
-  }
-  out += '"';
-  return out;
+  return ascii_only ? format_internal::QuoteWith(s, '"', true) : base::Quote(s);
 }
 
 std::string QuoteRune(int64_t r, bool ascii_only) {
   char32_t c = (r < 0 || r > unicode::kMaxRune || (r >= 0xD800 && r <= 0xDFFF)) ? unicode::kReplacement
                                                                                 : static_cast<char32_t>(r);
-  std::string out = "'";
-  AppendEscapedRune(out, c, '\'', ascii_only);
-  out += '\'';
-  return out;
+  return format_internal::QuoteRune(c, ascii_only);
 }
 
-bool CanBackquote(std::string_view s) {
-  while (!s.empty()) {
-    unicode::Decoded d = unicode::DecodeRune(s);
-    s.remove_prefix(d.width);
-    if (d.width > 1) {
-      if (d.rune == 0xFEFF) return false;
-      continue;
-    }
-    if (d.rune == unicode::kReplacement) return false;
-    if ((d.rune < ' ' && d.rune != '\t') || d.rune == '`' || d.rune == 0x7F) return false;
-  }
-  return true;
-}
+bool CanBackquote(std::string_view s) { return format_internal::CanBackquote(s); }
 
 namespace {
 
