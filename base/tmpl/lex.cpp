@@ -419,28 +419,17 @@ Lexer::State Lexer::LexFieldOrVariable(ItemType t) {
 }
 
 Lexer::State Lexer::LexChar() {
-  for (;;) {
-    char32_t r = NextRune();
-    if (r == '\\') {
-      r = NextRune();
-      if (r != kEofRune && r != '\n') continue;
-    }
-    if (r == kEofRune || r == '\n') {
-      Error("unterminated character constant");
-      return State::kDone;
-    }
-    if (r == '\'') break;
-  }
-  Emit(ItemType::kCharConstant);
-  return State::kInsideAction;
+  return LexEscaped('\'', ItemType::kCharConstant, "unterminated character constant");
 }
 
 bool Lexer::ScanNumber() {
   Accept("+-");
-  std::string_view digits = "0123456789_";
+  constexpr std::string_view kDecimal = "0123456789_";
+  constexpr std::string_view kHex = "0123456789abcdefABCDEF_";
+  std::string_view digits = kDecimal;
   if (Accept("0")) {
     if (Accept("xX")) {
-      digits = "0123456789abcdefABCDEF_";
+      digits = kHex;
     } else if (Accept("oO")) {
       digits = "01234567_";
     } else if (Accept("bB")) {
@@ -449,13 +438,13 @@ bool Lexer::ScanNumber() {
   }
   AcceptRun(digits);
   if (Accept(".")) AcceptRun(digits);
-  if (digits.size() == 11 && Accept("eE")) {
+  if (digits == kDecimal && Accept("eE")) {
     Accept("+-");
-    AcceptRun("0123456789_");
+    AcceptRun(kDecimal);
   }
-  if (digits.size() == 23 && Accept("pP")) {
+  if (digits == kHex && Accept("pP")) {
     Accept("+-");
-    AcceptRun("0123456789_");
+    AcceptRun(kDecimal);
   }
   Accept("i");
   if (IsAlphaNumeric(Peek())) {
@@ -483,7 +472,10 @@ Lexer::State Lexer::LexNumber() {
   return State::kInsideAction;
 }
 
-Lexer::State Lexer::LexQuote() {
+Lexer::State Lexer::LexQuote() { return LexEscaped('"', ItemType::kString, "unterminated quoted string"); }
+
+// Scans up to `close`, skipping backslash escapes; the literal may not span lines.
+Lexer::State Lexer::LexEscaped(char32_t close, ItemType type, std::string_view unterminated) {
   for (;;) {
     char32_t r = NextRune();
     if (r == '\\') {
@@ -491,12 +483,12 @@ Lexer::State Lexer::LexQuote() {
       if (r != kEofRune && r != '\n') continue;
     }
     if (r == kEofRune || r == '\n') {
-      Error("unterminated quoted string");
+      Error(std::string(unterminated));
       return State::kDone;
     }
-    if (r == '"') break;
+    if (r == close) break;
   }
-  Emit(ItemType::kString);
+  Emit(type);
   return State::kInsideAction;
 }
 

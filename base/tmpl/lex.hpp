@@ -88,6 +88,7 @@ class Lexer {
   State LexChar();
   State LexNumber();
   State LexQuote();
+  State LexEscaped(char32_t close, ItemType type, std::string_view unterminated);
   State LexRawQuote();
 
   std::string_view input_;
