@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <tuple>
 
+#include "base/format/formatter.hpp"
 #include "base/format/text_internal.hpp"
 
 namespace base {
 
 using format_internal::AppendRune;
 using format_internal::DecodeRune;
-using format_internal::RuneCount;
 
 namespace {
 
@@ -17,36 +17,18 @@ namespace {
 // taken from arguments may not exceed it.
 constexpr int64_t kMaxNumber = 1000000;
 
-struct Flags {
-  bool minus = false, plus = false, sharp = false, zero = false, space = false;
-  // %+v and %#v: set at the top level and carried into elements.
-  bool plus_v = false, sharp_v = false;
-  bool wid_present = false, prec_present = false;
-  int64_t wid = 0, prec = 0;
-};
-
-class Printer {
+class Printer : public Formatter {
  public:
-  explicit Printer(std::string& out) : out_(out) {}
-
-  Flags f;
+  explicit Printer(std::string& out) : Formatter(out) {}
 
   void PrintArg(const Arg& a, char32_t verb, int depth);
 
  private:
   void BadVerb(const Arg& a, char32_t verb);
-  void WritePadding(int64_t n);
-  void Pad(std::string_view s);
-  void FmtS(std::string_view s);
-  void FmtQ(std::string_view s);
-  void FmtSbx(std::string_view s, bool upper);
   void FmtString(std::string_view s, char32_t verb, const Arg& a);
   void FmtBool(const Arg& a, char32_t verb);
-  void FmtInteger(uint64_t u, int base, bool is_signed, char32_t verb, bool upper);
   void Fmt0x64(uint64_t v, bool leading0x);
-  void FmtUnicode(uint64_t u);
   void PrintInteger(const Arg& a, char32_t verb);
-  void FmtFloat(double v, int size, char verb, int prec);
   void PrintFloat(const Arg& a, char32_t verb);
   void PrintBytes(const Arg& a, char32_t verb, int depth);
   void PrintCustom(const Arg& a, char32_t verb);
@@ -54,88 +36,9 @@ class Printer {
   void PrintMap(const Arg& a, char32_t verb, int depth);
   void PrintRecord(const Arg& a, char32_t verb, int depth);
 
-  std::string& out_;
   // Set while a wrong verb's value is printed, which must not recurse.
   bool erroring_ = false;
 };
-
-void Printer::WritePadding(int64_t n) {
-  if (n <= 0) return;
-  out_.append(static_cast<size_t>(n), f.zero ? '0' : ' ');
-}
-
-void Printer::Pad(std::string_view s) {
-  if (!f.wid_present || f.wid == 0) {
-    out_ += s;
-    return;
-  }
-  int64_t width = f.wid - static_cast<int64_t>(RuneCount(s));
-  if (!f.minus) {
-    WritePadding(width);
-    out_ += s;
-  } else {
-    out_ += s;
-    WritePadding(width);
-  }
-}
-
-// Precision cuts texts to that many code points.
-std::string_view Truncate(std::string_view s, const Flags& f) {
-  if (!f.prec_present) return s;
-  int64_t n = f.prec;
-  for (size_t i = 0; i < s.size(); i += DecodeRune(s, i).width) {
-    if (--n < 0) return s.substr(0, i);
-  }
-  return s;
-}
-
-void Printer::FmtS(std::string_view s) { Pad(Truncate(s, f)); }
-
-void Printer::FmtQ(std::string_view s) {
-  s = Truncate(s, f);
-  if (f.sharp && format_internal::CanBackquote(s)) {
-    Pad("`" + std::string(s) + "`");
-    return;
-  }
-  Pad(format_internal::QuoteWith(s, '"', f.plus));
-}
-
-// Hexadecimal bytes: "6869", "% x" spaces them, "%#x" adds 0x.
-void Printer::FmtSbx(std::string_view s, bool upper) {
-  const char* digits = upper ? "0123456789ABCDEFX" : "0123456789abcdefx";
-  int64_t length = static_cast<int64_t>(s.size());
-  if (f.prec_present && f.prec < length) length = f.prec;
-  int64_t width = 2 * length;
-  if (width > 0) {
-    if (f.space) {
-      if (f.sharp) width *= 2;
-      width += length - 1;
-    } else if (f.sharp) {
-      width += 2;
-    }
-  } else {
-    if (f.wid_present) WritePadding(f.wid);
-    return;
-  }
-  if (f.wid_present && f.wid > width && !f.minus) WritePadding(f.wid - width);
-  if (f.sharp) {
-    out_ += '0';
-    out_ += digits[16];
-  }
-  for (int64_t i = 0; i < length; ++i) {
-    if (f.space && i > 0) {
-      out_ += ' ';
-      if (f.sharp) {
-        out_ += '0';
-        out_ += digits[16];
-      }
-    }
-    unsigned char c = static_cast<unsigned char>(s[static_cast<size_t>(i)]);
-    out_ += digits[c >> 4];
-    out_ += digits[c & 0xF];
-  }
-  if (f.wid_present && f.wid > width && f.minus) WritePadding(f.wid - width);
-}
 
 void Printer::FmtString(std::string_view s, char32_t verb, const Arg& a) {
   switch (verb) {
@@ -169,56 +72,6 @@ void Printer::FmtBool(const Arg& a, char32_t verb) {
   }
 }
 
-void Printer::FmtInteger(uint64_t u, int base, bool is_signed, char32_t verb, bool upper) {
-  const char* digits = upper ? "0123456789ABCDEFX" : "0123456789abcdefx";
-  bool negative = is_signed && static_cast<int64_t>(u) < 0;
-  if (negative) u = 0 - u;
-  // Leading zeros come from a precision or, without one, from the '0' flag.
-  int64_t prec = 0;
-  if (f.prec_present) {
-    prec = f.prec;
-    if (prec == 0 && u == 0) {
-      bool zero = f.zero;
-      f.zero = false;
-      WritePadding(f.wid);
-      f.zero = zero;
-      return;
-    }
-  } else if (f.zero && f.wid_present) {
-    prec = f.wid;
-    if (negative || f.plus || f.space) --prec;
-  }
-  std::string buf;  // built backwards
-  do {
-    buf += digits[u % static_cast<unsigned>(base)];
-    u /= static_cast<unsigned>(base);
-  } while (u != 0);
-  while (static_cast<int64_t>(buf.size()) < prec) buf += '0';
-  if (f.sharp) {
-    if (base == 2) {
-      buf += "b0";
-    } else if (base == 8 && buf.back() != '0') {
-      buf += '0';
-    } else if (base == 16) {
-      buf += digits[16];
-      buf += '0';
-    }
-  }
-  if (verb == 'O') buf += "o0";
-  if (negative) {
-    buf += '-';
-  } else if (f.plus) {
-    buf += '+';
-  } else if (f.space) {
-    buf += ' ';
-  }
-  std::reverse(buf.begin(), buf.end());
-  bool zero = f.zero;
-  f.zero = false;
-  Pad(buf);
-  f.zero = zero;
-}
-
 void Printer::Fmt0x64(uint64_t v, bool leading0x) {
   bool sharp = f.sharp;
   f.sharp = leading0x;
@@ -226,35 +79,9 @@ void Printer::Fmt0x64(uint64_t v, bool leading0x) {
   f.sharp = sharp;
 }
 
-// "U+0041", and with '#' "U+0041 'A'" for printable code points.
-void Printer::FmtUnicode(uint64_t u) {
-  int64_t prec = 4;
-  if (f.prec_present && f.prec > 4) prec = f.prec;
-  std::string hex;
-  for (uint64_t v = u;; v >>= 4) {
-    hex += "0123456789ABCDEF"[v & 0xF];
-    if (v < 16) break;
-  }
-  while (static_cast<int64_t>(hex.size()) < prec) hex += '0';
-  std::reverse(hex.begin(), hex.end());
-  std::string s = "U+" + hex;
-  if (f.sharp && u <= format_internal::kMaxRune && IsPrint(static_cast<char32_t>(u))) {
-    s += " '";
-    AppendRune(s, static_cast<char32_t>(u));
-    s += '\'';
-  }
-  bool zero = f.zero;
-  f.zero = false;
-  Pad(s);
-  f.zero = zero;
-}
-
 void Printer::PrintInteger(const Arg& a, char32_t verb) {
   bool is_signed = a.kind() == Arg::Kind::kInt;
   uint64_t v = is_signed ? static_cast<uint64_t>(a.integer()) : a.unsigned_integer();
-  auto rune = [&] {
-    return v > format_internal::kMaxRune ? format_internal::kRuneError : static_cast<char32_t>(v);
-  };
   switch (verb) {
     case 'v':
       if (f.sharp_v && !is_signed) {
@@ -277,14 +104,11 @@ void Printer::PrintInteger(const Arg& a, char32_t verb) {
     case 'X':
       FmtInteger(v, 16, is_signed, verb, verb == 'X');
       return;
-    case 'c': {
-      std::string s;
-      AppendRune(s, rune());
-      Pad(s);
+    case 'c':
+      FmtC(v);
       return;
-    }
     case 'q':
-      Pad(format_internal::QuoteRune(rune(), f.plus));
+      FmtQc(v);
       return;
     case 'U':
       FmtUnicode(v);
@@ -292,65 +116,6 @@ void Printer::PrintInteger(const Arg& a, char32_t verb) {
     default:
       BadVerb(a, verb);
   }
-}
-
-void Printer::FmtFloat(double v, int size, char verb, int prec) {
-  if (f.prec_present) prec = static_cast<int>(f.prec);
-  // A sign goes first; it is dropped again below when not wanted.
-  std::string num = "+" + FormatFloatShortest(v, verb, prec, size);
-  if (num[1] == '-' || num[1] == '+') {
-    num.erase(0, 1);
-  } else {
-    num[0] = '+';
-  }
-  if (f.space && num[0] == '+' && !f.plus) num[0] = ' ';
-  if (num[1] == 'I' || num[1] == 'N') {
-    // Infinities and NaN are never padded with zeros.
-    bool zero = f.zero;
-    f.zero = false;
-    if (num[1] == 'N' && !f.space && !f.plus) num.erase(0, 1);
-    Pad(num);
-    f.zero = zero;
-    return;
-  }
-  if (f.sharp && verb != 'b') {
-    // Keep the point and, for %g, pad to the precision with zeros.
-    int digits = 0;
-    if (verb == 'v' || verb == 'g' || verb == 'G' || verb == 'x') digits = prec < 0 ? 6 : prec;
-    std::string tail;
-    bool has_point = false, saw_nonzero = false;
-    for (size_t i = 1; i < num.size(); ++i) {
-      char c = num[i];
-      if (c == '.') {
-        has_point = true;
-        continue;
-      }
-      if (c == 'p' || c == 'P' || ((c == 'e' || c == 'E') && verb != 'x' && verb != 'X')) {
-        tail = num.substr(i);
-        num.resize(i);
-        break;
-      }
-      if (c != '0') saw_nonzero = true;
-      if (saw_nonzero) --digits;
-    }
-    if (!has_point) {
-      if (num.size() == 2 && num[1] == '0') --digits;
-      num += '.';
-    }
-    if (digits > 0) num.append(static_cast<size_t>(digits), '0');
-    num += tail;
-  }
-  if (f.plus || num[0] != '+') {
-    if (f.zero && f.wid_present && f.wid > static_cast<int64_t>(num.size())) {
-      out_ += num[0];
-      WritePadding(f.wid - static_cast<int64_t>(num.size()));
-      out_.append(num, 1);
-      return;
-    }
-    Pad(num);
-    return;
-  }
-  Pad(std::string_view(num).substr(1));
 }
 
 void Printer::PrintFloat(const Arg& a, char32_t verb) {
@@ -643,7 +408,7 @@ struct Driver {
       out.append(format.substr(lasti, i - lasti));
       if (i >= end) break;
       ++i;
-      p.f = Flags{};
+      p.f = FormatFlags{};
       for (; i < end; ++i) {
         char c = format[i];
         if (c == '#') {
@@ -728,7 +493,7 @@ struct Driver {
     }
     // Unused arguments are reported, unless indexes made the order free.
     if (!reordered && arg_num < args.size()) {
-      p.f = Flags{};
+      p.f = FormatFlags{};
       out += "%!(EXTRA ";
       for (size_t k = arg_num; k < args.size(); ++k) {
         if (k > arg_num) out += ", ";

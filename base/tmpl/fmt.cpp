@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/format/formatter.hpp"
 #include "base/tmpl/limits.hpp"
 #include "base/tmpl/strconv.hpp"
 #include "base/tmpl/unicode.hpp"
@@ -10,279 +11,37 @@ namespace base::tmpl {
 
 namespace {
 
-constexpr char kLowerDigits[] = "0123456789abcdefx";
-constexpr char kUpperDigits[] = "0123456789ABCDEFX";
 constexpr int kMaxNum = 1000000;
 
-struct Flags {
-  bool plus = false, minus = false, sharp = false, space = false, zero = false;
-  bool plus_v = false, sharp_v = false;
-  bool wid_present = false, prec_present = false;
-  int wid = 0, prec = 0;
-};
-
-size_t RuneCount(std::string_view s) {
-  size_t n = 0;
-  for (size_t i = 0; i < s.size(); ++n) i += unicode::DecodeRune(s.substr(i)).width;
-  return n;
-}
-
-class Printer {
+class Printer : public Formatter {
  public:
-  std::string& buf;
-  Flags f;
+  explicit Printer(std::string& out) : Formatter(out) {}
 
-  explicit Printer(std::string& out) : buf(out) {}
+  void Checked() { CheckSize(out_.size()); }
 
-  void Checked() {
-    if (buf.size() > CurrentLimits().max_bytes) CheckBytes(buf.size());
+ protected:
+  void CheckSize(size_t size) override {
+    if (size > CurrentLimits().max_bytes) CheckBytes(size);
   }
-
-  void WritePadding(int n) {
-    if (n <= 0) return;
-    CheckBytes(buf.size() + static_cast<size_t>(n));
-    buf.append(static_cast<size_t>(n), f.zero ? '0' : ' ');
+  std::string FloatText(double v, char verb, int prec, int /*size*/) override {
+    return FormatFloat(v, verb, prec);
   }
+  bool Printable(char32_t r) const override { return unicode::IsPrint(r); }
 
-  void Pad(std::string_view s) {
-    if (!f.wid_present || f.wid == 0) {
-      buf.append(s);
-      Checked();
-      return;
-    }
-    int width = f.wid - static_cast<int>(RuneCount(s));
-    if (!f.minus) {
-      WritePadding(width);
-      buf.append(s);
-    } else {
-      buf.append(s);
-      WritePadding(width);
-    }
-    Checked();
-  }
-
-  std::string Truncate(std::string_view s) const {
-    if (f.prec_present) {
-      size_t i = 0;
-      int n = 0;
-      while (i < s.size()) {
-        if (n >= f.prec) return std::string(s.substr(0, i));
-        i += unicode::DecodeRune(s.substr(i)).width;
-        ++n;
-      }
-    }
-    return std::string(s);
-  }
-
-  void FmtS(std::string_view s) { Pad(Truncate(s)); }
-
-  void FmtQ(std::string_view s) {
-    std::string t = Truncate(s);
-    if (f.sharp && CanBackquote(t)) {
-      Pad("`" + t + "`");
-      return;
-    }
-    Pad(QuoteString(t, f.plus));
-  }
-
-  void FmtSx(std::string_view s, const char* digits) {
-    size_t length = s.size();
-    if (f.prec_present && static_cast<size_t>(f.prec) < length) length = static_cast<size_t>(f.prec);
-    size_t width = 2 * length;
-    if (width > 0) {
-      if (f.space) {
-        if (f.sharp) width *= 2;
-        width += length - 1;
-      } else if (f.sharp) {
-        width += 2;
-      }
-    } else {
-      if (f.wid_present) WritePadding(f.wid);
-      return;
-    }
-    if (f.wid_present && f.wid > static_cast<int>(width) && !f.minus)
-      WritePadding(f.wid - static_cast<int>(width));
-    if (f.sharp) {
-      buf += '0';
-      buf += digits[16];
-    }
-    for (size_t i = 0; i < length; ++i) {
-      if (f.space && i > 0) {
-        buf += ' ';
-        if (f.sharp) {
-          buf += '0';
-          buf += digits[16];
-        }
-      }
-      auto c = static_cast<unsigned char>(s[i]);
-      buf += digits[c >> 4];
-      buf += digits[c & 0xF];
-    }
-    if (f.wid_present && f.wid > static_cast<int>(width) && f.minus)
-      WritePadding(f.wid - static_cast<int>(width));
-    Checked();
-  }
-
-  void FmtInteger(uint64_t u, int base, bool is_signed, char verb, const char* digits) {
-    bool negative = is_signed && static_cast<int64_t>(u) < 0;
-    if (negative) u = 0 - u;
-    int prec = 0;
-    if (f.prec_present) {
-      prec = f.prec;
-      if (prec == 0 && u == 0) {
-        bool old = f.zero;
-        f.zero = false;
-        WritePadding(f.wid);
-        f.zero = old;
-        return;
-      }
-    } else if (f.zero && f.wid_present) {
-      prec = f.wid;
-      if (negative || f.plus || f.space) --prec;
-    }
-    std::string d;
-    do {
-      d += digits[u % static_cast<uint64_t>(base)];
-      u /= static_cast<uint64_t>(base);
-    } while (u != 0);
-    if (static_cast<int>(d.size()) < prec) {
-      CheckBytes(static_cast<size_t>(prec));
-      d.append(static_cast<size_t>(prec) - d.size(), '0');
-    }
-    if (f.sharp) {
-      switch (base) {
-        case 2:
-          d += "b0";
-          break;
-        case 8:
-          if (d.back() != '0') d += '0';
-          break;
-        case 16:
-          d += digits[16];
-          d += '0';
-          break;
-      }
-    }
-    if (verb == 'O') d += "o0";
-    if (negative) {
-      d += '-';
-    } else if (f.plus) {
-      d += '+';
-    } else if (f.space) {
-      d += ' ';
-    }
-    std::string s(d.rbegin(), d.rend());
-    bool old = f.zero;
-    f.zero = false;
-    Pad(s);
-    f.zero = old;
-  }
-
-  void FmtC(uint64_t c) {
-    char32_t r = c > unicode::kMaxRune ? unicode::kReplacement : static_cast<char32_t>(c);
-    std::string s;
-    unicode::AppendRune(s, r);
-    Pad(s);
-  }
-
-  void FmtQc(uint64_t c) {
-    int64_t r = c > unicode::kMaxRune ? static_cast<int64_t>(unicode::kReplacement) : static_cast<int64_t>(c);
-    Pad(QuoteRune(r, f.plus));
-  }
-
-  void FmtUnicode(uint64_t u) {
-    int prec = 4;
-    if (f.prec_present && f.prec > 4) prec = f.prec;
-    std::string hex;
-    uint64_t v = u;
-    do {
-      hex += kUpperDigits[v & 0xF];
-      v >>= 4;
-    } while (v != 0);
-    if (static_cast<int>(hex.size()) < prec) hex.append(static_cast<size_t>(prec) - hex.size(), '0');
-    std::string s = "U+" + std::string(hex.rbegin(), hex.rend());
-    if (f.sharp && u <= unicode::kMaxRune && unicode::IsPrint(static_cast<char32_t>(u))) {
-      s += " '";
-      unicode::AppendRune(s, static_cast<char32_t>(u));
-      s += "'";
-    }
-    bool old = f.zero;
-    f.zero = false;
-    Pad(s);
-    f.zero = old;
-  }
-
-  void FmtFloat(double v, char verb, int prec) {
-    if (f.prec_present) prec = f.prec;
-    std::string num = FormatFloat(v, verb, prec);
-    if (num[0] != '-' && num[0] != '+') num.insert(0, 1, '+');
-    if (f.space && num[0] == '+' && !f.plus) num[0] = ' ';
-    if (num[1] == 'I' || num[1] == 'N') {
-      bool old = f.zero;
-      f.zero = false;
-      if (num[1] == 'N' && !f.space && !f.plus) num.erase(0, 1);
-      Pad(num);
-      f.zero = old;
-      return;
-    }
-    if (f.sharp && verb != 'b') {
-      int digits = 0;
-      if (verb == 'v' || verb == 'g' || verb == 'G' || verb == 'x') {
-        digits = prec;
-        if (digits == -1) digits = 6;
-      }
-      std::string tail;
-      bool has_point = false, saw_nonzero = false;
-      for (size_t i = 1; i < num.size(); ++i) {
-        char c = num[i];
-        if (c == '.') {
-          has_point = true;
-          continue;
-        }
-        if (c == 'p' || c == 'P' || ((c == 'e' || c == 'E') && verb != 'x' && verb != 'X')) {
-          tail = num.substr(i);
-          num.resize(i);
-          break;
-        }
-        if (c != '0') saw_nonzero = true;
-        if (saw_nonzero) --digits;
-      }
-      if (!has_point) {
-        if (num.size() == 2 && num[1] == '0') --digits;
-        num += '.';
-      }
-      while (digits > 0) {
-        num += '0';
-        --digits;
-      }
-      num += tail;
-    }
-    if (f.plus || num[0] != '+') {
-      if (f.zero && f.wid_present && f.wid > static_cast<int>(num.size())) {
-        buf += num[0];
-        WritePadding(f.wid - static_cast<int>(num.size()));
-        buf.append(num, 1);
-        return;
-      }
-      Pad(num);
-      return;
-    }
-    Pad(std::string_view(num).substr(1));
-  }
-
+ public:
   void BadVerb(const Value& v, char32_t verb, bool top_nil) {
-    buf += "%!";
-    unicode::AppendRune(buf, verb);
-    buf += '(';
+    out_ += "%!";
+    unicode::AppendRune(out_, verb);
+    out_ += '(';
     if (top_nil) {
-      buf += "<nil>";
+      out_ += "<nil>";
     } else {
-      buf += TypeName(v);
-      buf += '=';
+      out_ += TypeName(v);
+      out_ += '=';
       // The flags of the directive still apply, as in %!d(string=   hi).
       PrintValue(v, 'v', 0);
     }
-    buf += ')';
+    out_ += ')';
   }
 
   void PrintBool(const Value& v, char32_t verb) {
@@ -297,20 +56,20 @@ class Printer {
     switch (verb) {
       case 'v':
       case 'd':
-        FmtInteger(u, 10, is_signed, static_cast<char>(verb), kLowerDigits);
+        FmtInteger(u, 10, is_signed, static_cast<char>(verb), false);
         break;
       case 'b':
-        FmtInteger(u, 2, is_signed, 'b', kLowerDigits);
+        FmtInteger(u, 2, is_signed, 'b', false);
         break;
       case 'o':
       case 'O':
-        FmtInteger(u, 8, is_signed, static_cast<char>(verb), kLowerDigits);
+        FmtInteger(u, 8, is_signed, static_cast<char>(verb), false);
         break;
       case 'x':
-        FmtInteger(u, 16, is_signed, 'x', kLowerDigits);
+        FmtInteger(u, 16, is_signed, 'x', false);
         break;
       case 'X':
-        FmtInteger(u, 16, is_signed, 'X', kUpperDigits);
+        FmtInteger(u, 16, is_signed, 'X', true);
         break;
       case 'c':
         FmtC(u);
@@ -329,20 +88,20 @@ class Printer {
   void PrintFloat(const Value& v, char32_t verb) {
     switch (verb) {
       case 'v':
-        FmtFloat(v.floating(), 'g', -1);
+        FmtFloat(v.floating(), 64, 'g', -1);
         break;
       case 'b':
       case 'g':
       case 'G':
       case 'x':
       case 'X':
-        FmtFloat(v.floating(), static_cast<char>(verb), -1);
+        FmtFloat(v.floating(), 64, static_cast<char>(verb), -1);
         break;
       case 'f':
       case 'e':
       case 'E':
       case 'F':
-        FmtFloat(v.floating(), static_cast<char>(verb), 6);
+        FmtFloat(v.floating(), 64, static_cast<char>(verb), 6);
         break;
       default:
         BadVerb(v, verb, false);
@@ -364,11 +123,11 @@ class Printer {
         char fv = verb == 'v' ? 'g' : static_cast<char>(verb);
         int prec = (verb == 'f' || verb == 'F' || verb == 'e' || verb == 'E') ? 6 : -1;
         bool old_plus = f.plus;
-        buf += '(';
-        FmtFloat(v.complex().real(), fv, prec);
+        out_ += '(';
+        FmtFloat(v.complex().real(), 64, fv, prec);
         f.plus = true;
-        FmtFloat(v.complex().imag(), fv, prec);
-        buf += "i)";
+        FmtFloat(v.complex().imag(), 64, fv, prec);
+        out_ += "i)";
         f.plus = old_plus;
         break;
       }
@@ -390,10 +149,10 @@ class Printer {
         FmtS(s);
         break;
       case 'x':
-        FmtSx(s, kLowerDigits);
+        FmtSbx(s, false);
         break;
       case 'X':
-        FmtSx(s, kUpperDigits);
+        FmtSbx(s, true);
         break;
       case 'q':
         FmtQ(s);
@@ -431,7 +190,7 @@ class Printer {
           BadVerb(v, verb, true);
         } else {
           // Go prints a nil element as <nil> whatever the verb.
-          buf += "<nil>";
+          out_ += "<nil>";
         }
         break;
       case Kind::kBool:
@@ -453,40 +212,40 @@ class Printer {
         PrintString(v, v.str(), verb);
         break;
       case Kind::kList: {
-        buf += '[';
+        out_ += '[';
         bool first = true;
         for (const auto& e : v.items()) {
-          if (!first) buf += ' ';
+          if (!first) out_ += ' ';
           first = false;
           PrintValue(e, verb, depth + 1);
           Checked();
         }
-        buf += ']';
+        out_ += ']';
         break;
       }
       case Kind::kMap: {
-        buf += "map[";
+        out_ += "map[";
         bool first = true;
         for (const auto& [k, e] : v.map().entries) {
-          if (!first) buf += ' ';
+          if (!first) out_ += ' ';
           first = false;
           PrintString(Value::String(k), k, verb);
-          buf += ':';
+          out_ += ':';
           PrintValue(e, verb, depth + 1);
           Checked();
         }
-        buf += ']';
+        out_ += ']';
         break;
       }
       case Kind::kRecord: {
-        buf += '{';
+        out_ += '{';
         bool first = true;
         for (const auto& e : v.record().FieldValues()) {
-          if (!first) buf += ' ';
+          if (!first) out_ += ' ';
           first = false;
           PrintValue(e, verb, depth + 1);
         }
-        buf += '}';
+        out_ += '}';
         Checked();
         break;
       }
@@ -515,16 +274,16 @@ class Printer {
   }
 };
 
-bool IntFromArg(std::span<const Value> a, size_t& argnum, int& num) {
+bool IntFromArg(std::span<const Value> a, size_t& argnum, int64_t& num) {
   num = 0;
   bool ok = false;
   if (argnum < a.size()) {
     const Value& v = a[argnum];
     if (v.kind() == Kind::kInt) {
-      num = static_cast<int>(std::max<int64_t>(std::min<int64_t>(v.integer(), kMaxNum + 1), -kMaxNum - 1));
+      num = std::max<int64_t>(std::min<int64_t>(v.integer(), kMaxNum + 1), -kMaxNum - 1);
       ok = true;
     } else if (v.kind() == Kind::kUint) {
-      num = static_cast<int>(std::min<uint64_t>(v.unsigned_integer(), kMaxNum + 1));
+      num = static_cast<int64_t>(std::min<uint64_t>(v.unsigned_integer(), kMaxNum + 1));
       ok = true;
     }
     ++argnum;
@@ -537,7 +296,7 @@ bool IntFromArg(std::span<const Value> a, size_t& argnum, int& num) {
 }
 
 // Reads a decimal number at s[i..end); a number too long consumes the rest.
-bool ParseNum(std::string_view s, size_t& i, int& num) {
+bool ParseNum(std::string_view s, size_t& i, int64_t& num) {
   num = 0;
   bool isnum = false;
   while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
@@ -578,7 +337,7 @@ std::string Sprint(std::span<const Value> args) {
   for (size_t i = 0; i < args.size(); ++i) {
     bool is_string = args[i].kind() == Kind::kString;
     if (i > 0 && !is_string && !prev_string) out += ' ';
-    p.f = Flags{};
+    p.f = FormatFlags{};
     p.PrintArg(args[i], 'v');
     prev_string = is_string;
   }
@@ -590,7 +349,7 @@ std::string Sprintln(std::span<const Value> args) {
   Printer p(out);
   for (size_t i = 0; i < args.size(); ++i) {
     if (i > 0) out += ' ';
-    p.f = Flags{};
+    p.f = FormatFlags{};
     p.PrintArg(args[i], 'v');
   }
   out += '\n';
@@ -622,7 +381,7 @@ std::string Sprintf(std::string_view format, std::span<const Value> a) {
       return false;
     }
     size_t k = i + 1;
-    int n = 0;
+    int64_t n = 0;
     bool ok = ParseNum(format.substr(0, close), k, n) && k == close;
     i = close + 1;
     if (ok && n >= 1 && static_cast<size_t>(n - 1) < a.size()) {
@@ -639,7 +398,7 @@ std::string Sprintf(std::string_view format, std::span<const Value> a) {
     if (i > lasti) out.append(format.substr(lasti, i - lasti));
     if (i >= end) break;
     ++i;
-    p.f = Flags{};
+    p.f = FormatFlags{};
     bool simple_done = false;
     for (; i < end; ++i) {
       char c = format[i];
@@ -738,7 +497,7 @@ std::string Sprintf(std::string_view format, std::span<const Value> a) {
     p.Checked();
   }
   if (!reordered && argnum < a.size()) {
-    p.f = Flags{};
+    p.f = FormatFlags{};
     out += "%!(EXTRA ";
     for (size_t k = argnum; k < a.size(); ++k) {
       if (k > argnum) out += ", ";
