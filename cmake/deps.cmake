@@ -10,6 +10,7 @@ pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
 pkg_check_modules(OPENSSL REQUIRED IMPORTED_TARGET openssl)
 pkg_check_modules(LIBCRYPT REQUIRED IMPORTED_TARGET libcrypt)
 pkg_check_modules(UUID REQUIRED IMPORTED_TARGET uuid)
+pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc)
 if(TVX_BUILD_TESTS)
   find_package(GTest REQUIRED)
   # Only ever the fake service of the tests, never the programs' client.
