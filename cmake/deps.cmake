@@ -2,7 +2,6 @@
 find_package(PkgConfig REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
 find_package(fmt REQUIRED)
-find_package(date REQUIRED)
 find_package(Threads REQUIRED)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(YAML REQUIRED IMPORTED_TARGET yaml-0.1)
@@ -11,6 +10,29 @@ pkg_check_modules(OPENSSL REQUIRED IMPORTED_TARGET openssl)
 pkg_check_modules(LIBCRYPT REQUIRED IMPORTED_TARGET libcrypt)
 pkg_check_modules(UUID REQUIRED IMPORTED_TARGET uuid)
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc)
+
+# tvx_link_archives(TARGET ARCHIVES... [EXTRA LIBS...]): links the imported
+# TARGET of a C or C++ library from its static archives when Debian ships
+# them all. Loading shared libraries costs every start of the programs more
+# than the code they bring (and C++ ones would bring the shared C++ runtime).
+function(tvx_link_archives target)
+  cmake_parse_arguments(A "" "" "EXTRA" ${ARGN})
+  set(paths)
+  foreach(archive IN LISTS A_UNPARSED_ARGUMENTS)
+    find_library(TVX_ARCHIVE_${archive} NAMES ${archive})
+    if(NOT TVX_ARCHIVE_${archive})
+      return()
+    endif()
+    list(APPEND paths ${TVX_ARCHIVE_${archive}})
+  endforeach()
+  set_target_properties(${target} PROPERTIES INTERFACE_LINK_LIBRARIES "${paths};${A_EXTRA}")
+endfunction()
+tvx_link_archives(PkgConfig::RE2 libre2.a EXTRA Threads::Threads)
+tvx_link_archives(PkgConfig::YAML libyaml.a)
+tvx_link_archives(PkgConfig::OPENSSL libssl.a libcrypto.a EXTRA ${CMAKE_DL_LIBS} Threads::Threads)
+tvx_link_archives(PkgConfig::LIBCRYPT libcrypt.a)
+tvx_link_archives(PkgConfig::UUID libuuid.a)
+tvx_link_archives(PkgConfig::ICU libicuuc.a libicudata.a EXTRA ${CMAKE_DL_LIBS})
 if(TVX_BUILD_TESTS)
   find_package(GTest REQUIRED)
   # Only ever the fake service of the tests, never the programs' client.
