@@ -1,564 +1,216 @@
-// The resource kinds and artefact versions through get, apply, create -f and delete.
+// resources graph, check-connectivity and check-account through the built
+// tvxctl against the fake service.
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
 #include "test/tvxctl/entity_e2e.hpp"
 
 namespace tvxctl_e2e {
 namespace {
 
-const std::map<std::string, std::string> kInApplication = {{"TARVEX_APP", "shop"}};
-const std::map<std::string, std::string> kInEnvironment = {{"TARVEX_APP", "shop"}, {"TARVEX_ENV", "dev"}};
+const std::map<std::string, std::string> kEnv = {{"TARVEX_APP", "shop"}, {"TARVEX_ENV", "dev"}};
 
-const char* const kAccount =
-    R"({"id":"aws1","name":"AWS","type":"aws","created_at":"2024-05-17T09:30:00Z","created_by":"ann",)"
-    R"("is_used":true})";
-const char* const kDefinition =
-    R"({"id":"pg","org_id":"acme","name":"PG","type":"postgres","driver_type":"tarvex/template",)"
-    R"("driver_account":"aws1","criteria":[{"id":"c1","class":"default","env_type":"development"}],)"
-    R"("driver_inputs":{"values":{"host":"db"}},"provision":{"dns":{"is_dependent":false}},)"
-    R"("active_version_id":"v1","created_at":"2024-05-17T09:30:00Z","created_by":"ann",)"
-    R"("is_default":false,"is_deleted":false})";
-const char* const kDriver =
-    R"({"id":"tpl","org_id":"acme","account_types":["aws"],"inputs_schema":{"type":"object"},)"
-    R"("type":"tarvex/tpl","target":"http://drivers.example/tpl"})";
-const char* const kActiveResource =
-    R"({"org_id":"acme","app_id":"shop","env_id":"dev","type":"postgres","res_id":"db","class":"default",)"
-    R"("def_id":"pg","def_version_id":"v1","deploy_id":"d1","driver_type":"tarvex/template",)"
-    R"("env_type":"development","gu_res_id":"g1","resource":{"host":"db.internal"},)"
-    R"("scheduled_deletion":false,"status":"active","updated_at":"2024-05-17T09:30:00Z"})";
-const char* const kResourceType =
-    R"({"type":"postgres","name":"PostgreSQL","category":"datastore","use":"direct",)"
-    R"("inputs_schema":{},"outputs_schema":{"type":"object"}})";
-const char* const kContainerVersion =
-    R"({"type":"container","id":"av1","artefact_id":"a1","archived":false,"name":"registry.example/shop",)"
-    R"("version":"1.2.0","ref":"refs/heads/main","commit":"c0ffee","digest":"",)"
-    R"("created_at":"2024-05-17T09:30:00Z","created_by":"ann"})";
-const char* const kWorkloadVersion =
-    R"({"type":"workload","id":"av2","artefact_id":"a2","archived":false,"name":"shop-api",)"
-    R"("version":"7","created_at":"not a time"})";
-
-harness::Reply NoContent() {
-  harness::Reply r;
-  r.status = 204;
-  return r;
-}
-
-std::string List(const char* a, const char* b = nullptr) {
-  return std::string("[") + a + (b ? std::string(",") + b : "") + "]";
-}
-
-struct GetCase {
-  Strings args;
-  bool in_environment;
-  std::string path;
-  std::string answer;
-  std::string want;
-};
-
-// Each kind listed as a table and read (or, where the service reads none
-// singly, listed) as JSON and as YAML.
-const GetCase kGetCases[] = {
-    {{"get", "accounts"},
-     false,
-     "/orgs/acme/resources/accounts",
-     List(kAccount),
-     "id  \ttype\n"
-     "aws1\taws \n"},
-    {{"get", "account", "aws1", "-o", "json"},
-     false,
-     "/orgs/acme/resources/accounts/aws1",
-     kAccount,
-     "{\n"
-     "  \"apiVersion\": \"entity.tarvex.example/v1b1\",\n"
-     "  \"entity\": {\n"
-     "    \"name\": \"AWS\",\n"
-     "    \"type\": \"aws\"\n"
-     "  },\n"
-     "  \"kind\": \"Account\",\n"
-     "  \"metadata\": {\n"
-     "    \"id\": \"aws1\",\n"
-     "    \"orgId\": \"acme\"\n"
-     "  },\n"
-     "  \"status\": {\n"
-     "    \"created_at\": \"2024-05-17T09:30:00Z\",\n"
-     "    \"created_by\": \"ann\",\n"
-     "    \"is_used\": true\n"
-     "  }\n"
-     "}\n"},
-    {{"get", "account", "aws1", "-o", "yaml"},
-     false,
-     "/orgs/acme/resources/accounts/aws1",
-     kAccount,
-     "apiVersion: entity.tarvex.example/v1b1\n"
-     "entity:\n"
-     "  name: AWS\n"
-     "  type: aws\n"
-     "kind: Account\n"
-     "metadata:\n"
-     "  id: aws1\n"
-     "  orgId: acme\n"
-     "status:\n"
-     "  created_at: \"2024-05-17T09:30:00Z\"\n"
-     "  created_by: ann\n"
-     "  is_used: true\n"},
-    {{"get", "defs"},
-     false,
-     "/orgs/acme/resources/defs",
-     List(kDefinition),
-     "id\ttype    \tdriver_type    \tdriver_account\n"
-     "pg\tpostgres\ttarvex/template\taws1          \n"},
-    {{"get", "def", "pg", "-o", "json"},
-     false,
-     "/orgs/acme/resources/defs/pg",
-     kDefinition,
-     "{\n"
-     "  \"apiVersion\": \"entity.tarvex.example/v1b1\",\n"
-     "  \"entity\": {\n"
-     "    \"criteria\": [\n"
-     "      {\n"
-     "        \"class\": \"default\",\n"
-     "        \"env_type\": \"development\",\n"
-     "        \"id\": \"c1\"\n"
-     "      }\n"
-     "    ],\n"
-     "    \"driver_account\": \"aws1\",\n"
-     "    \"driver_inputs\": {\n"
-     "      \"values\": {\n"
-     "        \"host\": \"db\"\n"
-     "      }\n"
-     "    },\n"
-     "    \"driver_type\": \"tarvex/template\",\n"
-     "    \"name\": \"PG\",\n"
-     "    \"provision\": {\n"
-     "      \"dns\": {\n"
-     "        \"is_dependent\": false\n"
-     "      }\n"
-     "    },\n"
-     "    \"type\": \"postgres\"\n"
-     "  },\n"
-     "  \"kind\": \"Definition\",\n"
-     "  \"metadata\": {\n"
-     "    \"id\": \"pg\",\n"
-     "    \"orgId\": \"acme\"\n"
-     "  },\n"
-     "  \"status\": {\n"
-     "    \"created_at\": \"2024-05-17T09:30:00Z\",\n"
-     "    \"created_by\": \"ann\",\n"
-     "    \"is_default\": false,\n"
-     "    \"is_deleted\": false\n"
-     "  }\n"
-     "}\n"},
-    {{"get", "def", "pg", "-o", "yaml"},
-     false,
-     "/orgs/acme/resources/defs/pg",
-     kDefinition,
-     "apiVersion: entity.tarvex.example/v1b1\n"
-     "entity:\n"
-     "  criteria:\n"
-     "  - class: default\n"
-     "    env_type: development\n"
-     "    id: c1\n"
-     "  driver_account: aws1\n"
-     "  driver_inputs:\n"
-     "    values:\n"
-     "      host: db\n"
-     "  driver_type: tarvex/template\n"
-     "  name: PG\n"
-     "  provision:\n"
-     "    dns:\n"
-     "      is_dependent: false\n"
-     "  type: postgres\n"
-     "kind: Definition\n"
-     "metadata:\n"
-     "  id: pg\n"
-     "  orgId: acme\n"
-     "status:\n"
-     "  created_at: \"2024-05-17T09:30:00Z\"\n"
-     "  created_by: ann\n"
-     "  is_default: false\n"
-     "  is_deleted: false\n"},
-    {{"get", "drivers"},
-     false,
-     "/orgs/acme/resources/drivers",
-     List(kDriver),
-     "org \tid \ttype      \ttarget                    \n"
-     "acme\ttpl\ttarvex/tpl\thttp://drivers.example/tpl\n"},
-    {{"get", "driver", "tpl", "-o", "json"},
-     false,
-     "/orgs/acme/resources/drivers/tpl",
-     kDriver,
-     "{\n"
-     "  \"apiVersion\": \"entity.tarvex.example/v1b1\",\n"
-     "  \"entity\": {\n"
-     "    \"account_types\": [\n"
-     "      \"aws\"\n"
-     "    ],\n"
-     "    \"inputs_schema\": {\n"
-     "      \"type\": \"object\"\n"
-     "    },\n"
-     "    \"target\": \"http://drivers.example/tpl\",\n"
-     "    \"type\": \"tarvex/tpl\"\n"
-     "  },\n"
-     "  \"kind\": \"ResourceDriver\",\n"
-     "  \"metadata\": {\n"
-     "    \"id\": \"tpl\",\n"
-     "    \"orgId\": \"acme\"\n"
-     "  }\n"
-     "}\n"},
-    {{"get", "driver", "tpl", "-o", "yaml"},
-     false,
-     "/orgs/acme/resources/drivers/tpl",
-     kDriver,
-     "apiVersion: entity.tarvex.example/v1b1\n"
-     "entity:\n"
-     "  account_types:\n"
-     "  - aws\n"
-     "  inputs_schema:\n"
-     "    type: object\n"
-     "  target: http://drivers.example/tpl\n"
-     "  type: tarvex/tpl\n"
-     "kind: ResourceDriver\n"
-     "metadata:\n"
-     "  id: tpl\n"
-     "  orgId: acme\n"},
-    {{"get", "resources"},
-     true,
-     "/orgs/acme/apps/shop/envs/dev/resources",
-     List(kActiveResource),
-     "type    \tclass  \tres_id\tupdated_at                   \n"
-     "postgres\tdefault\tdb    \t2024-05-17 09:30:00 +0000 UTC\n"},
-    {{"get", "resources", "-o", "json"},
-     true,
-     "/orgs/acme/apps/shop/envs/dev/resources",
-     List(kActiveResource),
-     "[\n"
-     "  {\n"
-     "    \"apiVersion\": \"entity.tarvex.example/v1b1\",\n"
-     "    \"entity\": {},\n"
-     "    \"kind\": \"ActiveResource\",\n"
-     "    \"metadata\": {\n"
-     "      \"app_id\": \"shop\",\n"
-     "      \"env_id\": \"dev\",\n"
-     "      \"org_id\": \"acme\",\n"
-     "      \"res_id\": \"db\",\n"
-     "      \"type\": \"postgres\"\n"
-     "    },\n"
-     "    \"status\": {\n"
-     "      \"class\": \"default\",\n"
-     "      \"def_id\": \"pg\",\n"
-     "      \"def_version_id\": \"v1\",\n"
-     "      \"deploy_id\": \"d1\",\n"
-     "      \"driver_type\": \"tarvex/template\",\n"
-     "      \"env_type\": \"development\",\n"
-     "      \"gu_res_id\": \"g1\",\n"
-     "      \"resource\": {\n"
-     "        \"host\": \"db.internal\"\n"
-     "      },\n"
-     "      \"status\": \"active\",\n"
-     "      \"updated_at\": \"2024-05-17T09:30:00Z\"\n"
-     "    }\n"
-     "  }\n"
-     "]\n"},
-    {{"get", "resources", "-o", "yaml"},
-     true,
-     "/orgs/acme/apps/shop/envs/dev/resources",
-     List(kActiveResource),
-     "- apiVersion: entity.tarvex.example/v1b1\n"
-     "  entity: {}\n"
-     "  kind: ActiveResource\n"
-     "  metadata:\n"
-     "    app_id: shop\n"
-     "    env_id: dev\n"
-     "    org_id: acme\n"
-     "    res_id: db\n"
-     "    type: postgres\n"
-     "  status:\n"
-     "    class: default\n"
-     "    def_id: pg\n"
-     "    def_version_id: v1\n"
-     "    deploy_id: d1\n"
-     "    driver_type: tarvex/template\n"
-     "    env_type: development\n"
-     "    gu_res_id: g1\n"
-     "    resource:\n"
-     "      host: db.internal\n"
-     "    status: active\n"
-     "    updated_at: \"2024-05-17T09:30:00Z\"\n"},
-    {{"get", "res-types"},
-     false,
-     "/orgs/acme/resources/types",
-     List(kResourceType),
-     "type    \n"
-     "postgres\n"},
-    {{"get", "res-types", "-o", "json"},
-     false,
-     "/orgs/acme/resources/types",
-     List(kResourceType),
-     "[\n"
-     "  {\n"
-     "    \"apiVersion\": \"entity.tarvex.example/v1b1\",\n"
-     "    \"entity\": {\n"
-     "      \"category\": \"datastore\",\n"
-     "      \"inputs_schema\": {},\n"
-     "      \"name\": \"PostgreSQL\",\n"
-     "      \"outputs_schema\": {\n"
-     "        \"type\": \"object\"\n"
-     "      },\n"
-     "      \"use\": \"direct\"\n"
-     "    },\n"
-     "    \"kind\": \"ResourceType\",\n"
-     "    \"metadata\": {\n"
-     "      \"type\": \"postgres\"\n"
-     "    }\n"
-     "  }\n"
-     "]\n"},
-    {{"get", "res-types", "-o", "yaml"},
-     false,
-     "/orgs/acme/resources/types",
-     List(kResourceType),
-     "- apiVersion: entity.tarvex.example/v1b1\n"
-     "  entity:\n"
-     "    category: datastore\n"
-     "    inputs_schema: {}\n"
-     "    name: PostgreSQL\n"
-     "    outputs_schema:\n"
-     "      type: object\n"
-     "    use: direct\n"
-     "  kind: ResourceType\n"
-     "  metadata:\n"
-     "    type: postgres\n"},
-    {{"get", "av"},
-     false,
-     "/orgs/acme/artefact-versions",
-     List(kContainerVersion, kWorkloadVersion),
-     "id \ttype     \tname                 \tref            \tcommit\n"
-     "av1\tcontainer\tregistry.example/shop\trefs/heads/main\tc0ffee\n"
-     "av2\tworkload \tshop-api             \t-              \t-     \n"},
-    {{"get", "av", "av1", "-o", "json"},
-     false,
-     "/orgs/acme/artefact-versions/av1",
-     kContainerVersion,
-     "{\n"
-     "  \"apiVersion\": \"entity.tarvex.example/v1b1\",\n"
-     "  \"entity\": {\n"
-     "    \"commit\": \"c0ffee\",\n"
-     "    \"name\": \"registry.example/shop\",\n"
-     "    \"ref\": \"refs/heads/main\",\n"
-     "    \"type\": \"container\",\n"
-     "    \"version\": \"1.2.0\"\n"
-     "  },\n"
-     "  \"kind\": \"ArtefactVersion\",\n"
-     "  \"metadata\": {\n"
-     "    \"id\": \"av1\",\n"
-     "    \"org_id\": \"acme\"\n"
-     "  },\n"
-     "  \"status\": {\n"
-     "    \"created_at\": \"2024-05-17T09:30:00Z\",\n"
-     "    \"created_by\": \"ann\"\n"
-     "  }\n"
-     "}\n"},
-    {{"get", "av", "av2", "-o", "yaml"},
-     false,
-     "/orgs/acme/artefact-versions/av2",
-     kWorkloadVersion,
-     "apiVersion: entity.tarvex.example/v1b1\n"
-     "entity:\n"
-     "  name: shop-api\n"
-     "  type: workload\n"
-     "  version: \"7\"\n"
-     "kind: ArtefactVersion\n"
-     "metadata:\n"
-     "  id: av2\n"
-     "  org_id: acme\n"
-     "status:\n"
-     "  created_at: \"0001-01-01T00:00:00Z\"\n"},
-};
-
-TEST_F(EntityTest, GetEveryResourceKind) {
-  for (const GetCase& c : kGetCases) {
-    service_.Expect("GET", c.path, Reply::Json(200, c.answer));
-    harness::RunResult r = Run(c.args, "", c.in_environment ? kInEnvironment : kInApplication);
-    EXPECT_EQ(r.exit_code, 0) << c.args[1] << r.err;
-    EXPECT_EQ(r.err, "") << c.args[1];
-    EXPECT_EQ(r.out, c.want) << c.args[1];
+class Resources : public EntityTest {
+ protected:
+  // Runs with a stub opener first on PATH that records its arguments.
+  harness::RunResult RunWithOpener(std::vector<std::string> args,
+                                   std::map<std::string, std::string> env = kEnv) {
+    std::string script = stubs_.Write("xdg-open",
+                                      "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"$0.args.tmp\"\n"
+                                      "mv \"$0.args.tmp\" \"$0.args\"\n");
+    ::chmod(script.c_str(), 0755);
+    const char* path = std::getenv("PATH");
+    env["PATH"] = stubs_.path() + ":" + (path ? path : "/usr/bin:/bin");
+    return Run(std::move(args), "", std::move(env));
   }
-  std::vector<std::string> paths;
-  for (const harness::RecordedRequest& r : service_.Requests()) paths.push_back(r.target);
-  std::vector<std::string> want;
-  for (const GetCase& c : kGetCases) want.push_back(c.path);
-  EXPECT_EQ(paths, want);
-}
-
-const char* const kDefinitionDoc =
-    "apiVersion: entity.tarvex.example/v1b1\n"
-    "kind: Definition\n"
-    "metadata:\n"
-    "  id: pg\n"
-    "entity:\n"
-    "  name: PG\n"
-    "  type: postgres\n"
-    "  driver_type: tarvex/template\n"
-    "  driver_inputs:\n"
-    "    values:\n"
-    "      host: db\n"
-    "    secrets: {}\n";
-
-const char* const kDefinitionTable =
-    "id\ttype    \tdriver_type    \tdriver_account\n"
-    "pg\tpostgres\ttarvex/template\taws1          \n";
-
-const char* const kDefinitionPut =
-    R"(PUT /orgs/acme/resources/defs/pg {"driver_inputs":{"values":{"host":"db"}},)"
-    R"("driver_type":"tarvex/template","name":"PG"})";
-
-TEST_F(EntityTest, ApplyDefinitionWithCriteria) {
-  // The second criterion was read back from the service: its id is not sent.
-  std::string file = home_.Write("def.yaml", std::string(kDefinitionDoc) +
-                                                 "  criteria:\n"
-                                                 "    - class: default\n"
-                                                 "      env_type: development\n"
-                                                 "    - id: c9\n"
-                                                 "      app_id: shop\n");
-  service_.Expect("GET", "/orgs/acme/resources/defs/pg", Reply::Json(200, kDefinition));
-  service_.Expect("PUT", "/orgs/acme/resources/defs/pg", Reply::Json(200, kDefinition));
-  service_.Expect(
-      "PUT", "/orgs/acme/resources/defs/pg/criteria",
-      Reply::Json(200, R"([{"id":"c1","class":"default"},{"id":"c9","class":"","app_id":"shop"}])"));
-  harness::RunResult r = Run({"apply", "-f", file});
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.out, kDefinitionTable);
-  EXPECT_EQ(Sent(), (Strings{"GET /orgs/acme/resources/defs/pg", kDefinitionPut,
-                             R"(PUT /orgs/acme/resources/defs/pg/criteria [{"class":"default",)"
-                             R"("env_type":"development"},{"app_id":"shop"}])"}));
-  for (const harness::RecordedRequest& put : service_.Requests()) {
-    if (put.method == "PUT") {
-      EXPECT_EQ(put.headers.Get("Content-Type"), "application/json");
+  // What the opener recorded, waiting a little for it since nobody waits for the opener.
+  std::string Opened() {
+    std::string file = stubs_.path() + "/xdg-open.args";
+    for (int i = 0; i < 200 && ::access(file.c_str(), F_OK) != 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    std::ifstream in(file);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
   }
-}
+  harness::TempDir stubs_;
+};
 
-TEST_F(EntityTest, ApplyDefinitionWithoutCriteriaKeepsTheStoredOnes) {
-  std::string file = home_.Write("def.yaml", kDefinitionDoc);
-  service_.Expect("GET", "/orgs/acme/resources/defs/pg", Reply::Json(200, kDefinition));
-  service_.Expect("PUT", "/orgs/acme/resources/defs/pg", Reply::Json(200, kDefinition));
-  harness::RunResult r = Run({"apply", "-f", file});
+TEST_F(Resources, GraphLinks) {
+  const std::string base = "https://app.tarvex.example/orgs/acme/apps/shop/envs/dev/resource-graph/";
+  harness::RunResult r = RunWithOpener({"resources", "graph", "graph", "g1", "-o", "json"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.out, kDefinitionTable);
-  EXPECT_EQ(Sent(), (Strings{"GET /orgs/acme/resources/defs/pg", kDefinitionPut}));
-}
+  EXPECT_EQ(r.out, base + "g1\n");
+  EXPECT_EQ(Opened(), "1\n" + base + "g1\n");
 
-TEST_F(EntityTest, ApplyDefinitionRefusals) {
-  // Another type: refused once the stored definition is read.
-  std::string doc = kDefinitionDoc;
-  std::string file = home_.Write("def.yaml", doc.replace(doc.find("postgres"), 8, "mysql"));
-  service_.Expect("GET", "/orgs/acme/resources/defs/pg", Reply::Json(200, kDefinition));
-  harness::RunResult r = Run({"apply", "-f", file});
-  EXPECT_EQ(r.exit_code, 21);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err,
-            "A Tarvex API request failed.\n"
-            "Some errors occurred while processing files. Some operations failed:\n"
-            "error performing action with entity /orgs/acme/resources/defs/pg:\n"
-            "\tcannot update an object: cannot modify entity type\n"
-            "\n");
-  EXPECT_EQ(Sent(), Strings{"GET /orgs/acme/resources/defs/pg"});
-
-  // Criteria that do not convert: the definition is left as it is.
-  home_.Write("def.yaml", std::string(kDefinitionDoc) + "  criteria:\n    - class: 5\n");
-  service_.Expect("GET", "/orgs/acme/resources/defs/pg", Reply::Json(200, kDefinition));
-  r = Run({"apply", "-f", file});
-  EXPECT_EQ(r.exit_code, 21);
-  EXPECT_EQ(r.err,
-            "A Tarvex API request failed.\n"
-            "Some errors occurred while processing files. Some operations failed:\n"
-            "error performing action with entity /orgs/acme/resources/defs/pg:\n"
-            "\tcriteria: criteria: failed to unmarshal: json: cannot unmarshal number into Go struct field "
-            "MatchingCriteriaRuleRequest.class of type string\n"
-            "\n");
-  EXPECT_EQ(Sent(), (Strings{"GET /orgs/acme/resources/defs/pg", "GET /orgs/acme/resources/defs/pg"}));
-}
-
-TEST_F(EntityTest, DeleteResourceObjects) {
-  service_.Expect("DELETE", "/orgs/acme/resources/defs/pg?force=false", NoContent());
-  service_.Expect("DELETE", "/orgs/acme/resources/defs/pg?force=true", NoContent());
-  service_.Expect("DELETE", "/orgs/acme/resources/accounts/aws1", NoContent());
-  service_.Expect("DELETE", "/orgs/acme/resources/drivers/tpl", NoContent());
-  service_.Expect("DELETE", "/orgs/acme/apps/shop/envs/dev/resources/postgres/db", NoContent());
-  harness::RunResult r = Run({"delete", "def", "pg"});
+  r = Run({"resources", "graph", "deploy", "g1", "--open=false"}, "", kEnv);
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.out, "\"Definition pg has been successfully deleted\"\n");
-  r = Run({"delete", "def", "pg", "--force", "-o", "yaml"});
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.out, "Definition pg has been successfully deleted\n");
-  r = Run({"delete", "account", "aws1", "--force"});
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  r = Run({"delete", "driver", "tpl"});
-  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, base + "g1\n");
 
-  // Documents are deleted without force; an active resource by its type and resource ID.
-  std::string file =
-      home_.Write("objs.yaml", std::string(kDefinitionDoc) +
-                                   "---\napiVersion: v1\nkind: ActiveResource\nmetadata: {type: postgres, "
-                                   "res_id: db}\nentity: {}\n");
-  service_.Expect("DELETE", "/orgs/acme/resources/defs/pg?force=false",
-                  Reply::Json(409, R"([{"app_id":"shop","env_id":"dev","res_id":"db","from_def":"pg"}])"));
-  r = Run({"delete", "-f", file}, "", kInEnvironment);
-  EXPECT_EQ(r.exit_code, 21);
-  EXPECT_EQ(r.out, "\"ActiveResource postgres/db has been successfully deleted\"\n");
-  EXPECT_EQ(
-      r.err,
-      "A Tarvex API request failed.\n"
-      "Some errors occurred while processing files. Some operations failed:\n"
-      "error performing action with entity /orgs/acme/resources/defs/pg:\n"
-      "\tdeleting resource definition returned unexpected status code\n"
-      "response status code: 409 Conflict.\n"
-      "response body: [{\"app_id\":\"shop\",\"env_id\":\"dev\",\"res_id\":\"db\",\"from_def\":\"pg\"}]\n"
-      "\n");
-  EXPECT_EQ(
-      Sent(),
-      (Strings{"DELETE /orgs/acme/resources/defs/pg?force=false",
-               "DELETE /orgs/acme/resources/defs/pg?force=true", "DELETE /orgs/acme/resources/accounts/aws1",
-               "DELETE /orgs/acme/resources/drivers/tpl", "DELETE /orgs/acme/resources/defs/pg?force=false",
-               "DELETE /orgs/acme/apps/shop/envs/dev/resources/postgres/db"}));
-}
-
-TEST_F(EntityTest, CreateArtefactVersionsOfBothTypes) {
-  std::string file =
-      home_.Write("versions.yaml",
-                  "apiVersion: v1\nkind: ArtefactVersion\nmetadata: {}\n"
-                  "entity:\n  type: container\n  name: registry.example/shop\n  version: 1.2.0\n"
-                  "  digest: sha256:abc\n  ref: refs/heads/main\n"
-                  "---\napiVersion: v1\nkind: ArtefactVersion\nmetadata: {}\n"
-                  "entity:\n  type: workload\n  name: shop-api\n  score_overrides: {}\n"
-                  "  score_spec:\n    apiVersion: score.dev/v1b1\n    metadata: {name: api}\n"
-                  "  score_extensions:\n    apiVersion: tarvex.example/v1b1\n    profile: web\n");
-  service_.Expect("POST", "/orgs/acme/artefact-versions", Reply::Json(200, kContainerVersion));
-  service_.Expect("POST", "/orgs/acme/artefact-versions", Reply::Json(200, kWorkloadVersion));
-  harness::RunResult r = Run({"create", "-f", file});
+  // Each value is one path segment, whatever it holds.
+  r = Run({"resources", "graph", "deploy", "../x?y#z", "-i=false"}, "",
+          {{"TARVEX_APP", "a/b"}, {"TARVEX_ENV", ".."}});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out,
-            "id \ttype     \tname                 \tref            \tcommit\n"
-            "av1\tcontainer\tregistry.example/shop\trefs/heads/main\tc0ffee\n"
-            "av2\tworkload \tshop-api             \t-              \t-     \n");
-  EXPECT_EQ(Sent(), (Strings{R"(POST /orgs/acme/artefact-versions {"digest":"sha256:abc",)"
-                             R"("name":"registry.example/shop","ref":"refs/heads/main","type":"container",)"
-                             R"("version":"1.2.0"})",
-                             R"(POST /orgs/acme/artefact-versions {"extensions":{"apiVersion":)"
-                             R"("tarvex.example/v1b1","profile":"web"},"name":"shop-api","overrides":{},)"
-                             R"("spec":{"apiVersion":"score.dev/v1b1","metadata":{"name":"api"}},)"
-                             R"("type":"workload"})"}));
+            "https://app.tarvex.example/orgs/acme/apps/a%2Fb/envs/%2E%2E/resource-graph/..%2Fx%3Fy%23z\n");
 
-  // The type is compared exactly, before anything is sent.
-  home_.Write(
-      "versions.yaml",
-      "apiVersion: v1\nkind: ArtefactVersion\nmetadata: {}\nentity: {type: Workload, name: shop-api}\n");
-  r = Run({"create", "-f", file});
-  EXPECT_EQ(r.exit_code, 21);
+  r = Run({"resources", "graph", "env", "prod", "--open=false"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "https://app.tarvex.example/orgs/acme/apps/shop/envs/prod/resource-graph\n");
+
+  r = Run({"resources", "graph", "graph", "g1"}, "", {});
+  EXPECT_EQ(r.exit_code, 20);
+  EXPECT_EQ(r.err, "Validation error: application is required\n" + Usage("resources graph graph"));
+
+  r = Run({"resources", "graph", "graph"}, "", kEnv);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "accepts 1 arg(s), received 0\n");
+  r = Run({"resources", "graph", "env", "a", "b"}, "", kEnv);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "accepts 1 arg(s), received 2\n");
+
+  // An opener that cannot be started is the command's error, after the link.
+  r = Run({"resources", "graph", "graph", "g1"}, "",
+          {{"TARVEX_APP", "shop"}, {"TARVEX_ENV", "dev"}, {"PATH", "/nonexistent"}});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, base + "g1\n");
+  EXPECT_EQ(r.err, "exec: \"xdg-open\": No such file or directory\n");
+  EXPECT_TRUE(Sent().empty());
+}
+
+const char* const kCheckBody = R"({"app_id":"shop","env_id":"dev","env_type":"development"})";
+const char* const kCheckPath = "/orgs/acme/runtime/actions/check-connectivity";
+
+TEST_F(Resources, CheckConnectivityReport) {
+  service_.Expect("GET", "/orgs/acme/apps/shop/envs/dev",
+                  Reply::Json(200, R"({"id":"dev","name":"Dev","type":"development"})"));
+  service_.Expect(
+      "POST", kCheckPath,
+      Reply::Json(200, R"({"success":true,"resource_summaries":[)"
+                       R"({"type":"k8s-cluster","class":"default","res_id":"k8s","def_id":"cluster-a",)"
+                       R"("driver_type":"tarvex/k8s"},{"type":"k8s-namespace","class":"default",)"
+                       R"("res_id":"ns","def_id":"ns-def","driver_type":"tarvex/echo"}],)"
+                       R"("conditions":[{"type":"ClusterReachable","status":"True","message":"ok"}]})"));
+  harness::RunResult r = Run({"resources", "check-connectivity"}, "", kEnv);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Connectivity test successful.\n"
+            "Resources:\n"
+            "type         \tclass  \tid \tdefinition_id\tdriver_type\n"
+            "k8s-cluster  \tdefault\tk8s\tcluster-a    \ttarvex/k8s \n"
+            "k8s-namespace\tdefault\tns \tns-def       \ttarvex/echo\n"
+            "\n"
+            "Conditions:\n"
+            "type            \tstatus\tmessage\n"
+            "ClusterReachable\tTrue  \tok     \n");
+  EXPECT_EQ(Sent(), (Strings{"GET /orgs/acme/apps/shop/envs/dev",
+                             std::string("POST ") + kCheckPath + " " + kCheckBody}));
+}
+
+TEST_F(Resources, CheckConnectivityFailures) {
+  // With --env-type the environment is not read.
+  service_.Expect(
+      "POST", kCheckPath,
+      Reply::Json(200,
+                  R"({"success":false,"conditions":[{"type":"Agent","status":"False","message":"no"}]})"));
+  harness::RunResult r = Run({"resources", "check-connectivity", "--env-type", "development"}, "", kEnv);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "Resources:\n\nConditions:\ntype \tstatus\tmessage\nAgent\tFalse \tno     \n");
+  EXPECT_EQ(r.err, "Connectivity check failed\n");
+
+  service_.Expect("POST", kCheckPath, Reply::Json(200, R"({"success":false})"));
+  r = Run({"resources", "check-connectivity", "--env-type", "development", "-o", "yaml"}, "", kEnv);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "conditions: null\nresource_summaries: null\nsuccess: false\n");
+  EXPECT_EQ(r.err, "Connectivity check failed\n");
+
+  service_.Expect("POST", kCheckPath, Reply::Json(200, R"({"success":true,"conditions":[]})"));
+  r = Run({"resources", "check-connectivity", "--env-type", "development", "-o", "TABLE"}, "", kEnv);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "{\n  \"conditions\": [],\n  \"resource_summaries\": null,\n  \"success\": true\n}\n");
+
+  service_.Expect("GET", "/orgs/acme/apps/shop/envs/dev",
+                  Reply::Json(404, R"({"error":"API-404","message":"not found"})"));
+  r = Run({"resources", "check-connectivity"}, "", kEnv);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(
+      r.err,
+      "The target environment does not exist, please provide the --env-type flag to complete the context\n" +
+          Usage("resources check-connectivity"));
+
+  service_.Expect("GET", "/orgs/acme/apps/shop/envs/dev",
+                  Reply{.status = 404, .headers = {}, .body = "gone"});
+  r = Run({"resources", "check-connectivity"}, "", kEnv);
+  EXPECT_EQ(r.exit_code, 22);
+  EXPECT_EQ(r.err, "Unexpected error occurred.\nunexpected status code when retrieving env: 404: gone\n");
+
+  service_.Expect("POST", kCheckPath, Reply::Json(500, R"({"error":"boom"})"));
+  r = Run({"resources", "check-connectivity", "--env-type", "development"}, "", kEnv);
+  EXPECT_EQ(r.exit_code, 22);
   EXPECT_EQ(r.err,
-            "A Tarvex API request failed.\n"
-            "Some errors occurred while processing files. Some operations failed:\n"
-            "error performing action with entity /orgs/acme/artefact-versions/-:\n"
-            "\tfailed to convert type: unsuppored workload type 'Workload'\n"
-            "\n");
-  EXPECT_EQ(Sent().size(), 2u);
+            "Unexpected error occurred.\nunexpected status code when testing: 500: {\"error\":\"boom\"}\n");
+
+  r = Run({"resources", "check-connectivity", "extra"}, "", kEnv);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "unknown command \"extra\" for \"tvxctl resources check-connectivity\"\n");
+
+  r = Run({"resources", "check-connectivity"}, "", {{"TARVEX_APP", "shop"}});
+  EXPECT_EQ(r.exit_code, 20);
+  EXPECT_EQ(r.err, "Validation error: environment is required\n" + Usage("resources check-connectivity"));
+}
+
+TEST_F(Resources, CheckAccount) {
+  const std::string path = "/orgs/acme/resources/accounts/my-account/actions/check";
+  service_.Expect("POST", path,
+                  Reply::Json(200, R"({"identity_fields":[{"id":"arn","value":"arn:aws:iam::1:role/x",)"
+                                   R"("description":"Role"}],"warnings":["expires soon","rotate"]})"));
+  harness::RunResult r = Run({"resources", "check-account", "my-account"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Account test successful.\n"
+            "Identity Fields:\n"
+            "id \tvalue                \tdescription\n"
+            "arn\tarn:aws:iam::1:role/x\tRole       \n"
+            "\n"
+            "Warnings:\n"
+            "expires soon\n"
+            "rotate\n");
+
+  service_.Expect("POST", path, Reply::Json(200, R"({"identity_fields":[],"warnings":[]})"));
+  r = Run({"resources", "check-account", "my-account"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "Account test successful.\nIdentity Fields:\n");
+
+  service_.Expect("POST", path, Reply::Json(200, R"({"identity_fields":[]})"));
+  r = Run({"resources", "check-account", "my-account", "-o", "json"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "{\n  \"identity_fields\": []\n}\n");
+
+  service_.Expect("POST", path, Reply::Json(400, R"({"error":"API-400","message":"bad credentials"})"));
+  r = Run({"resources", "check-account", "my-account"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Account check failed: API-400: bad credentials\n");
+
+  service_.Expect("POST", path, Reply::Json(404, R"({"error":"API-404","message":"no"})"));
+  r = Run({"resources", "check-account", "my-account"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "Account 'my-account' does not exist\n");
+
+  service_.Expect("POST", path, Reply::Json(500, "oops"));
+  r = Run({"resources", "check-account", "my-account"});
+  EXPECT_EQ(r.exit_code, 22);
+  EXPECT_EQ(r.err, "Unexpected error occurred.\nunexpected status code when testing: 500: oops\n");
+
+  r = Run({"resources", "check-account"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "accepts 1 arg(s), received 0\n");
 }
 
 }  // namespace
