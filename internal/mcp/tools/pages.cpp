@@ -15,6 +15,7 @@
 #include "base/tmpl/html.hpp"
 #include "internal/logging/line_writer.hpp"
 #include "internal/logging/log.hpp"
+#include "internal/mcp/tools/args.hpp"
 #include "internal/mcp/tools/pagefuncs.hpp"
 #include "internal/mcp/tools/schema.hpp"
 #include "internal/mcp/tools/tools.hpp"
@@ -212,12 +213,8 @@ base::Result<mcp::Tool> NewRenderCSVAsTable() {
               {"first_row_is_header", Prop("boolean", "Whether the first row of csv is the header")}},
              {"raw"}),
       CurrentPageTemplates().table, [](const nlohmann::json& args) -> base::Result<base::tmpl::Value> {
-        auto raw = args.find("raw");
-        if (raw == args.end() || !raw->is_string()) {
-          return base::Fail(base::Error("the argument \"raw\" is required and must be a string"));
-        }
-        if (!base::csv::ReadAll(raw->get<std::string>()))
-          return base::Fail(base::Error("invalid csv content"));
+        ASSIGN_OR_RETURN(std::string raw, args::RequiredText(args, "raw"));
+        if (!base::csv::ReadAll(raw)) return base::Fail(base::Error("invalid csv content"));
         return ValueFromJson(args);
       });
 }

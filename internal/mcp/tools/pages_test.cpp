@@ -122,8 +122,8 @@ TEST_F(PagesTest, TheTableChecksItsCsv) {
       {{{"raw", "name,note\n\"a, b\",\"say \"\"x\"\"\"\n"}, {"first_row_is_header", false}}, opened},
       {{{"raw", "a,b\n1,2,3\n"}}, "error: invalid csv content"},
       {{{"raw", "a,b\nx\"y,2\n"}}, "error: invalid csv content"},
-      {nlohmann::json::object(), "error: the argument \"raw\" is required and must be a string"},
-      {{{"raw", 5}}, "error: the argument \"raw\" is required and must be a string"},
+      {nlohmann::json::object(), "error: the required argument 'raw' is missing"},
+      {{{"raw", 5}}, "error: the argument 'raw' must be a string, not number"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.dump());
