@@ -11,3 +11,8 @@ set -x
 "$bin" --help
 "$bin" version
 build/release/cmd/veldra/veldra --help
+# A starter Score workload, checked against the Score schema without the service.
+tvxctl=$PWD/$bin
+score_dir=$(mktemp -d)
+(cd "$score_dir" && "$tvxctl" score init && "$tvxctl" score validate --local score.yaml)
+rm -rf "$score_dir"

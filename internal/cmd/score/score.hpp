@@ -1,14 +1,24 @@
-// The score command group.
+// The score command group: init, available-resource-types, validate and deploy.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <memory>
 
 #include "base/command/command.hpp"
+#include "base/command/context.hpp"
 #include "internal/cmd/tvxctl.hpp"
 
 namespace tvx::cmd::score {
 
+// What the group waits with; tests replace it.
+struct Seams {
+  // Waits `d`, or less when `ctx` ends first.
+  std::function<void(const base::command::Context& ctx, std::chrono::milliseconds d)> sleep;
+};
+Seams DefaultSeams();
+
 // Reads the shared context through `holder` when its commands run.
-std::unique_ptr<base::command::Command> NewScoreCmd(Tvxctl& holder);
+std::unique_ptr<base::command::Command> NewScoreCmd(Tvxctl& holder, Seams seams = DefaultSeams());
 
 }  // namespace tvx::cmd::score
