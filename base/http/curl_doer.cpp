@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/http/check.hpp"
+#include "base/http/curl_loader.hpp"
 #include "base/http/status.hpp"
 #include "base/timefmt/duration.hpp"
 
@@ -445,6 +446,7 @@ CurlDoer::CurlDoer(CurlOptions options) : options_(options) {}
 
 Result<Response> CurlDoer::Do(Request& request) {
   TRY(CheckRequest(request));
+  TRY(LoadCurl());
   Clock::time_point start = Clock::now();
   Deadline deadline;
   for (const auto& limit : {options_.timeout, request.timeout}) {
