@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "internal/cmd/commands.hpp"
+#include "internal/cmd/test_fakes.hpp"
 #include "internal/config/file.hpp"
 #include "internal/printer/printer.hpp"
 #include "test/harness/temp_dir.hpp"
@@ -65,14 +66,7 @@ class FakeTicker final : public login::Ticker {
   int& ticks_;
 };
 
-class RecordingOutput final : public printer::Output {
- public:
-  printer::WriteResult Write(std::string_view data) override {
-    text += data;
-    return {data.size(), std::nullopt};
-  }
-  std::string text;
-};
+using testing::RecordingOutput;
 
 class LoginTest : public ::testing::Test {
  protected:

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "internal/entities/entity.hpp"
+#include "internal/printer/output.hpp"
 #include "internal/rest/client.hpp"
 #include "internal/tarvex/crud.hpp"
 #include "internal/tarvex/errors.hpp"
@@ -68,6 +69,16 @@ class NoRestClient final : public rest::Client {
                                                             const rest::Payload&) override {
     return base::Fail(base::NewError("unused"));
   }
+};
+
+// Keeps everything printed.
+class RecordingOutput final : public printer::Output {
+ public:
+  printer::WriteResult Write(std::string_view data) override {
+    text += data;
+    return {data.size(), std::nullopt};
+  }
+  std::string text;
 };
 
 }  // namespace tvx::cmd::testing

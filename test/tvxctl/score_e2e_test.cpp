@@ -288,5 +288,188 @@ TEST_F(ScoreTest, WorkloadProfilePagingStopsOnARepeatedToken) {
   }
 }
 
+const std::map<std::string, std::string> kInEnvironment = {{"TARVEX_APP", "shop"}, {"TARVEX_ENV", "dev"}};
+const char* const kConvert = "/orgs/acme/artefact-versions/convert-score";
+const char* const kSimple =
+    "apiVersion: score.dev/v1b1\nmetadata:\n  name: web\ncontainers:\n  main:\n    image: .\n";
+
+TEST_F(ScoreTest, DeployDryRunSendsTheConversionAndTheDelta) {
+  home_.Write("score.yaml", std::string(kSimple) + "    files:\n      /etc/motd: {source: motd.txt}\n");
+  home_.Write("motd.txt", "hello\n");
+  home_.Write("ext.yaml", "apiVersion: v1\nprofile: acme/web\nunknown: dropped\n");
+  home_.Write("over.yaml", "containers: {main: {variables: {A: b}}}\n");
+  service_.Expect("POST", kConvert,
+                  Reply::Json(200, R"({"modules":{"web":{"profile":"acme/web","spec":{"c":1},"x":2}},)"
+                                   R"("shared":{"dns":{"type":"dns"}}})"));
+  service_.Expect("POST", "/orgs/acme/apps/shop/deltas", Reply::Json(200, R"({"id":"d42"})"));
+  harness::RunResult r = Run({"score", "deploy", "--dry-run", "--extensions", "ext.yaml", "--overrides",
+                              "over.yaml", "-i", "reg/web:1", "--workload-source-url", "https://git/x.yaml"},
+                             "", kInEnvironment);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "Dry Run\tDelta ID\ntrue   \td42     \n");
+  EXPECT_EQ(
+      Sent(),
+      (Strings{
+          std::string("POST ") + kConvert +
+              R"( {"extensions":{"apiVersion":"v1","profile":"acme/web"},"image":"reg/web:1",)"
+              R"("overrides":{"containers":{"main":{"variables":{"A":"b"}}}},"property_overrides":)"
+              R"({"metadata.annotations.tarvex\\.example/managed-by":"Score",)"
+              R"("metadata.annotations.tarvex\\.example/workload-source":"https://git/x.yaml"},)"
+              R"("spec":{"apiVersion":"score.dev/v1b1","containers":{"main":{"files":{"/etc/motd":)"
+              R"({"content":"hello\n"}},"image":"."}},"metadata":{"name":"web"}}})",
+          R"(POST /orgs/acme/apps/shop/deltas {"metadata":{"contributers":null,"env_id":"dev"},"modules":{"add":{"web":)"
+          R"({"externals":null,"profile":"acme/web","spec":{"c":1}}},"remove":null,"update":null},)"
+          R"("shared":[{"op":"add","path":"/dns","value":{"type":"dns"}}]})",
+      }));
+
+  service_.Expect("POST", kConvert, Reply::Json(200, R"({"modules":{},"shared":{}})"));
+  service_.Expect("POST", "/orgs/acme/apps/shop/deltas", Reply::Json(200, R"({"id":"d43"})"));
+  r = Run({"score", "deploy", "--dry-run", "-o", "json"}, "", kInEnvironment);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "{\n  \"DeltaID\": \"d43\",\n  \"DryRun\": true\n}\n");
+}
+
+TEST_F(ScoreTest, DeployPropertyOverrides) {
+  home_.Write("score.yaml", kSimple);
+  service_.Expect("POST", kConvert, Reply::Json(200, R"({"modules":{},"shared":{}})"));
+  service_.Expect("POST", "/orgs/acme/apps/shop/deltas", Reply::Json(200, R"({"id":"d1"})"));
+  service_.Expect(
+      "POST", "/orgs/acme/apps/shop/pipeline-runs",
+      Reply::Json(201,
+                  R"({"id":"r1","pipeline_id":"p1","status":"queued","org_id":"acme","app_id":"shop"})"));
+  harness::RunResult r = Run({"score", "deploy", "-p", "port=8080", "-p", "on=true", "-p", "name=web", "-p",
+                              "list=[a, 2]", "-p", "obj={a: 1}", "-p", "\"quoted=x,y\"", "-o", "yaml"},
+                             "", kInEnvironment);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "DeltaID: d1\nPipelineID: p1\nPipelineRunID: r1\nPipelineRunStatus: queued\n");
+  Strings sent = Sent();
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_NE(
+      sent[0].find(R"("property_overrides":{"list":["a",2],"metadata.annotations.tarvex\\.example/)"
+                   R"(managed-by":"Score","name":"web","obj":{"a":1},"on":true,"port":8080,"quoted":"x,y"})"),
+      std::string::npos)
+      << sent[0];
+  EXPECT_EQ(sent[2],
+            R"(POST /orgs/acme/apps/shop/pipeline-runs {"comment":"tvxctl score deploy","delta_id":"d1",)"
+            R"("env_id":"dev","trigger":"deployment_request"})");
+
+  r = Run({"score", "deploy", "-p", "list=[a, b"}, "", kInEnvironment);
+  EXPECT_EQ(r.exit_code, 20);
+  EXPECT_TRUE(
+      r.err.starts_with("Validation error: parse property override (list, [a, b): yaml: line 1: did not "
+                        "find expected ',' or ']'\n"))
+      << r.err;
+  r = Run({"score", "deploy", "-p", "novalue"}, "", kInEnvironment);
+  EXPECT_EQ(r.exit_code, 20);
+  EXPECT_TRUE(r.err.starts_with(
+      "Validation error: invalid argument \"novalue\" for \"-p, --property\" flag: novalue must "
+      "be formatted as key=value\n"))
+      << r.err;
+  EXPECT_EQ(Sent().size(), 3u);
+}
+
+TEST_F(ScoreTest, DeployConfigWithTwoWorkloads) {
+  home_.Write("cfg/deploy.yaml",
+              "apiVersion: config.tarvex.example/v1b1\nkind: ScoreDeployConfig\nworkloads:\n"
+              "- specFile: svc/a.yaml\n  image: reg/a:1\n  propertyOverrides: {replicas: 2}\n"
+              "- specFile: ../b.yaml\n  name: ignored\n");
+  home_.Write("cfg/svc/a.yaml",
+              "apiVersion: score.dev/v1b1\nmetadata: {name: a}\ncontainers: {main: {image: ., files: "
+              "{/f: {source: conf.txt}}}}\n");
+  home_.Write("cfg/conf.txt", std::string("\xff\xfe", 2));
+  home_.Write("b.yaml", "apiVersion: score.dev/v1b1\nmetadata: {name: b}\ncontainers: {main: {image: .}}\n");
+  service_.Expect(
+      "POST", kConvert,
+      Reply::Json(200, R"({"modules":{"shared-name":{"profile":"first"}},"shared":{"k":{"v":1}}})"));
+  service_.Expect(
+      "POST", kConvert,
+      Reply::Json(200, R"({"modules":{"shared-name":{"profile":"second"}},"shared":{"k":{"v":2}}})"));
+  service_.Expect("POST", "/orgs/acme/apps/shop/deltas", Reply::Json(200, R"({"id":"d9"})"));
+  harness::RunResult r =
+      Run({"score", "deploy", "--dry-run", "--deploy-config", "cfg/deploy.yaml",
+           "--workload-source-url-prefix", "https://git.example/repo/cfg/", "-f", "ignored.yaml"},
+          "", kInEnvironment);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  Strings sent = Sent();
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[0],
+            std::string("POST ") + kConvert +
+                R"( {"image":"reg/a:1","property_overrides":{"metadata.annotations.tarvex\\.example/)"
+                R"(managed-by":"Score","metadata.annotations.tarvex\\.example/workload-source":)"
+                R"("https://git.example/repo/cfg/svc/a.yaml","replicas":2},"spec":{"apiVersion":)"
+                R"("score.dev/v1b1","containers":{"main":{"files":{"/f":{"binaryContent":"//4="}},)"
+                R"("image":"."}},"metadata":{"name":"a"}}})");
+  EXPECT_EQ(sent[1], std::string("POST ") + kConvert +
+                         R"( {"image":"","property_overrides":{"metadata.annotations.tarvex\\.example/)"
+                         R"(managed-by":"Score","metadata.annotations.tarvex\\.example/workload-source":)"
+                         R"("https://git.example/repo/b.yaml"},"spec":{"apiVersion":"score.dev/v1b1",)"
+                         R"("containers":{"main":{"image":"."}},"metadata":{"name":"b"}}})");
+  EXPECT_EQ(
+      sent[2],
+      R"(POST /orgs/acme/apps/shop/deltas {"metadata":{"contributers":null,"env_id":"dev"},"modules":{"add":)"
+      R"({"shared-name":{"externals":null,"profile":"second","spec":null}},"remove":null,)"
+      R"("update":null},"shared":[{"op":"add","path":"/k","value":{"v":1}},)"
+      R"({"op":"add","path":"/k","value":{"v":2}}]})");
+}
+
+TEST_F(ScoreTest, DeployBadInputSendsNothing) {
+  home_.Write("notyaml.yaml", "{a: [\n");
+  home_.Write("dir/x.yaml", "");
+  home_.Write("multi.yaml", "apiVersion: score.dev/v1b1\ncontainers: {main: {image: 3}}\n---\n{broken: [\n");
+  home_.Write("files.yaml", "containers: {main: {files: {/a: {source: absent.txt}}}}\n");
+  home_.Write("badcfg.yaml", "apiVersion: config.tarvex.example/v1b1\nkind: ScoreDeployConfig\n");
+  struct Case {
+    Strings args;
+    int code;
+    std::string err;
+  };
+  const std::string home = home_.path();
+  for (const Case& c : std::vector<Case>{
+           {{"-f", "notyaml.yaml"},
+            22,
+            "failed to read and parse score file: failed to unmarshal file: notyaml.yaml: yaml: line 1: did "
+            "not find "
+            "expected node content"},
+           {{"-f", "dir"},
+            22,
+            "failed to read and parse score file: failed to read dir: read dir: is a directory"},
+           {{"-f", "missing.yaml"},
+            22,
+            "failed to read and parse score file: failed to read missing.yaml: open missing.yaml: no such "
+            "file or "
+            "directory"},
+           {{"-f", "multi.yaml"},
+            22,
+            "failed to normalize score spec: failed to map score file: json: cannot unmarshal number into Go "
+            "struct "
+            "field Container.image of type string"},
+           {{"-f", "files.yaml"},
+            22,
+            "failed to normalize score spec: failed to normalize score file: embedding file 'absent.txt' for "
+            "container 'main': open absent.txt: no such file or directory"},
+           {{"-f", "notyaml.yaml", "--extensions", "missing.yaml"},
+            22,
+            "failed to read and parse score file: failed to unmarshal file: notyaml.yaml: yaml: line 1: did "
+            "not find "
+            "expected node content"},
+       }) {
+    Strings args = {"score", "deploy"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    harness::RunResult r = Run(args, "", kInEnvironment);
+    EXPECT_EQ(r.exit_code, c.code) << c.args[1];
+    EXPECT_EQ(r.err, "Unexpected error occurred.\n" + c.err + "\n") << c.args[1];
+  }
+  harness::RunResult r = Run({"score", "deploy", "--deploy-config", "badcfg.yaml"}, "", kInEnvironment);
+  EXPECT_EQ(r.exit_code, 20);
+  EXPECT_TRUE(r.err.starts_with("Validation error: validation failed at / ")) << r.err;
+  r = Run({"score", "deploy"});
+  EXPECT_EQ(r.exit_code, 20);
+  EXPECT_TRUE(r.err.starts_with("Validation error: environment is required\n")) << r.err;
+  r = Run({"score", "deploy", "extra"}, "", kInEnvironment);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "unknown command \"extra\" for \"tvxctl score deploy\"\n");
+  EXPECT_TRUE(Sent().empty());
+}
+
 }  // namespace
 }  // namespace tvxctl_e2e

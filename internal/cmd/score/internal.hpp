@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "apiclient/client/apps.hpp"
 #include "apiclient/client/catalogue.hpp"
 #include "apiclient/client/client.hpp"
 #include "base/command/command.hpp"
@@ -94,6 +95,11 @@ std::string_view ExtensionSchemaText();
 
 // Compiles a workload profile's schema; its references reach nothing outside it.
 base::Result<base::jsonschema::Schema> CompileProfileSchema(const nlohmann::json& schema);
+
+// The one delta of all the workloads' deployment sets.
+base::Result<apiclient::client::DeltaRequest> setsToDeltaRequest(
+    const std::vector<apiclient::client::WorkloadArtefactVersionDeploymentSet>& sets,
+    const std::string& env_id, bool remove);
 
 // Waits `d`, or less when `ctx` ends first.
 void sleepWithContext(const base::command::Context& ctx, std::chrono::milliseconds d);

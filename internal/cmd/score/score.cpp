@@ -4,7 +4,7 @@
 
 namespace tvx::cmd::score {
 
-Seams DefaultSeams() { return {.sleep = sleepWithContext}; }
+Seams DefaultSeams() { return {.sleep = sleepWithContext, .timing = {}, .logs = nullptr}; }
 
 apiclient::client::Context HttpContext(const base::command::Context& ctx) {
   return apiclient::client::Context{.stop = ctx.StopToken(), .deadline = std::nullopt};
