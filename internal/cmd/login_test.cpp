@@ -66,8 +66,11 @@ class FakeTicker final : public login::Ticker {
   int& ticks_;
 };
 
+<<<<<<< HEAD
 using testing::RecordingOutput;
 
+=======
+>>>>>>> main
 class LoginTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -108,7 +111,7 @@ class LoginTest : public ::testing::Test {
   harness::TempDir home_;
   config::Config cfg_;
   ScriptedClient client_{cfg_};
-  RecordingOutput out_;
+  testing::RecordingOutput out_;
   Tvxctl tvx_{.Config = cfg_,
               .RestClient = client_,
               .TvxCrudApi = nullptr,

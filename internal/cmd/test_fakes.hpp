@@ -55,6 +55,16 @@ class FakeCrud final : public tvx::tarvex::CrudApi {
   }
 };
 
+// Keeps what a printer writes.
+class RecordingOutput final : public printer::Output {
+ public:
+  printer::WriteResult Write(std::string_view data) override {
+    text += data;
+    return {data.size(), std::nullopt};
+  }
+  std::string text;
+};
+
 class NoRestClient final : public rest::Client {
  public:
   base::Result<rest::Response> SimpleRawRequest(std::string_view, std::string_view, std::string_view,
