@@ -66,11 +66,6 @@ class FakeTicker final : public login::Ticker {
   int& ticks_;
 };
 
-<<<<<<< HEAD
-using testing::RecordingOutput;
-
-=======
->>>>>>> main
 class LoginTest : public ::testing::Test {
  protected:
   void SetUp() override {

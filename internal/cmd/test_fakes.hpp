@@ -81,14 +81,4 @@ class NoRestClient final : public rest::Client {
   }
 };
 
-// Keeps everything printed.
-class RecordingOutput final : public printer::Output {
- public:
-  printer::WriteResult Write(std::string_view data) override {
-    text += data;
-    return {data.size(), std::nullopt};
-  }
-  std::string text;
-};
-
 }  // namespace tvx::cmd::testing
