@@ -1,4 +1,6 @@
 // The resource kinds and artefact versions through get, apply, create -f and delete.
+#include <nlohmann/json.hpp>
+
 #include "test/tvxctl/entity_e2e.hpp"
 
 namespace tvxctl_e2e {
@@ -559,6 +561,147 @@ TEST_F(EntityTest, CreateArtefactVersionsOfBothTypes) {
             "\tfailed to convert type: unsuppored workload type 'Workload'\n"
             "\n");
   EXPECT_EQ(Sent().size(), 2u);
+}
+
+// One folder with a document of every kind, applied in file and document order.
+class FifteenKinds : public EntityTest {
+ protected:
+  std::string WriteFolder() {
+    home_.Write("all/1-org.yaml",
+                "apiVersion: v1\nkind: Organization\nmetadata: {id: acme}\nentity: {name: Acme}\n");
+    home_.Write(
+        "all/2-app.yml",
+        "apiVersion: v1\nkind: Application\nmetadata: {id: shop}\nentity: {name: Shop}\n"
+        "---\napiVersion: v1\nkind: Environment\nmetadata: {id: dev}\n"
+        "entity: {name: Dev, type: development}\n"
+        "---\napiVersion: v1\nkind: EnvironmentType\nmetadata: {id: stg}\nentity: {description: Staging}\n");
+    home_.Write("all/3-deploy.yaml",
+                "apiVersion: v1\nkind: Delta\nmetadata: {id: dl1}\nentity: {name: D}\n"
+                "---\napiVersion: v1\nkind: Set\nmetadata: {id: s1}\nentity: {}\n"
+                "---\napiVersion: v1\nkind: Deployment\nmetadata: {}\nentity: {set_id: s1, comment: go}\n"
+                "---\napiVersion: v1\nkind: DeploymentError\n"
+                "metadata: {org_id: acme, app_id: shop, env_id: dev, deploy_id: d1}\nentity: {}\n");
+    home_.Write("all/4-value.yaml",
+                "apiVersion: v1\nkind: Value\nmetadata: {key: KEY}\nentity: {description: d, value: v}\n");
+    home_.Write(
+        "all/5-resources.yaml",
+        "apiVersion: v1\nkind: Account\nmetadata: {id: aws1}\nentity: {name: AWS, type: aws}\n"
+        "---\napiVersion: v1\nkind: Definition\nmetadata: {id: pg}\n"
+        "entity: {name: PG, type: postgres, driver_type: tarvex/template, criteria: [{class: default}]}\n"
+        "---\napiVersion: v1\nkind: ResourceDriver\nmetadata: {id: tpl}\n"
+        "entity: {account_types: [], inputs_schema: {}, type: tarvex/tpl, target: http://t}\n");
+    home_.Write(
+        "all/6-runtime.yaml",
+        "apiVersion: v1\nkind: ResourceType\nmetadata: {type: postgres}\n"
+        "entity: {name: P, use: direct, category: datastore, inputs_schema: {}, outputs_schema: {}}\n"
+        "---\napiVersion: v1\nkind: ActiveResource\nmetadata: {type: postgres, res_id: db}\nentity: {}\n"
+        "---\napiVersion: v1\nkind: ArtefactVersion\nmetadata: {}\n"
+        "entity: {type: container, name: registry.example/shop, version: '1'}\n");
+    return home_.path() + "/all";
+  }
+};
+
+TEST_F(FifteenKinds, ApplyFolderInOrder) {
+  std::string dir = WriteFolder();
+  const std::string app = R"({"id":"shop","name":"Shop","org_id":"acme"})";
+  const std::string env = R"({"id":"dev","name":"Dev","type":"development"})";
+  const std::string delta = R"({"id":"dl1","metadata":{"name":"D"},"modules":{},"shared":[]})";
+  service_.Expect("GET", "/orgs/acme", Reply::Json(200, R"({"id":"acme","name":"Acme"})"));
+  service_.Expect("GET", "/orgs/acme/apps/shop", Reply::Json(200, app));
+  service_.Expect("PATCH", "/orgs/acme/apps/shop", Reply::Json(200, app));
+  service_.Expect("GET", "/orgs/acme/apps/shop/envs/dev", Reply::Json(200, env));
+  service_.Expect("PATCH", "/orgs/acme/apps/shop/envs/dev", Reply::Json(200, env));
+  service_.Expect("GET", "/orgs/acme/env-types/stg", Reply::Json(200, R"({"id":"stg","description":"Old"})"));
+  service_.Expect("PATCH", "/orgs/acme/env-types/stg",
+                  Reply::Json(200, R"({"id":"stg","description":"Staging"})"));
+  service_.Expect("GET", "/orgs/acme/apps/shop/deltas/dl1", Reply::Json(200, delta));
+  service_.Expect("PATCH", "/orgs/acme/apps/shop/deltas/dl1", Reply::Json(200, delta));
+  service_.Expect("POST", "/orgs/acme/apps/shop/envs/dev/deploys",
+                  Reply::Json(201, R"({"id":"d2","env_id":"dev","set_id":"s1","comment":"go"})"));
+  service_.Expect("GET", "/orgs/acme/apps/shop/envs/dev/values", Reply::Json(200, "[]"));
+  service_.Expect(
+      "POST", "/orgs/acme/apps/shop/envs/dev/values",
+      Reply::Json(201, R"({"key":"KEY","value":"v","description":"d","is_secret":false,"source":"env"})"));
+  service_.Expect("GET", "/orgs/acme/resources/accounts/aws1", Reply::Json(200, kAccount));
+  service_.Expect("PATCH", "/orgs/acme/resources/accounts/aws1", Reply::Json(200, kAccount));
+  service_.Expect("GET", "/orgs/acme/resources/defs/pg", Reply::Json(200, kDefinition));
+  service_.Expect("PUT", "/orgs/acme/resources/defs/pg", Reply::Json(200, kDefinition));
+  service_.Expect("PUT", "/orgs/acme/resources/defs/pg/criteria", Reply::Json(200, "[]"));
+  service_.Expect("GET", "/orgs/acme/resources/drivers/tpl", Reply::Json(200, kDriver));
+  service_.Expect("PUT", "/orgs/acme/resources/drivers/tpl",
+                  Reply::Json(500, R"({"error":"BOOM","message":"driver store down"})"));
+  service_.Expect("POST", "/orgs/acme/artefact-versions", Reply::Json(200, kContainerVersion));
+  // The reader takes no sets and no deployment errors: nothing is applied.
+  harness::RunResult r = Run({"apply", "-f", dir}, "", kInEnvironment);
+  EXPECT_EQ(r.exit_code, 20);
+  EXPECT_EQ(r.err.substr(0, r.err.find("\n\n")),
+            "Validation error: 2 inputs contained errors:\n"
+            "\t" +
+                dir +
+                "/3-deploy.yaml, document 1: unsupported kind\n"
+                "\t" +
+                dir + "/3-deploy.yaml, document 3: unsupported kind");
+  EXPECT_TRUE(Sent().empty());
+
+  // Without them, every document is tried in file and document order. The
+  // kinds that cannot be updated fail, as does the driver that the service
+  // refuses; the others are applied.
+  home_.Write("all/3-deploy.yaml",
+              "apiVersion: v1\nkind: Delta\nmetadata: {id: dl1}\nentity: {name: D}\n"
+              "---\napiVersion: v1\nkind: Deployment\nmetadata: {}\nentity: {set_id: s1, comment: go}\n");
+  r = Run({"apply", "-f", dir, "-o", "json"}, "", kInEnvironment);
+  EXPECT_EQ(r.exit_code, 21);
+  Strings applied;
+  for (const nlohmann::json& e : nlohmann::json::parse(r.out)) {
+    const nlohmann::json& m = e["metadata"];
+    applied.push_back(e["kind"].get<std::string>() + " " + m.value("id", m.value("key", "")));
+  }
+  EXPECT_EQ(applied,
+            (Strings{"Application shop", "Environment dev", "EnvironmentType stg", "Delta dl1",
+                     "Deployment d2", "Value KEY", "Account aws1", "Definition pg", "ArtefactVersion av1"}));
+  EXPECT_EQ(r.err,
+            "A Tarvex API request failed.\n"
+            "Some errors occurred while processing files. Some operations failed:\n"
+            "error performing action with entity /orgs/acme:\n"
+            "\tkind 'Organization' doesn't support update\n"
+            "\n"
+            "error performing action with entity /orgs/acme/resources/drivers/tpl:\n"
+            "\tupdating resource driver returned unexpected status code\n"
+            "response status code: 500 Internal error in Tarvex.\n"
+            "response body: {\"error\":\"BOOM\",\"message\":\"driver store down\"}\n"
+            "\n"
+            "error performing action with entity :\n"
+            "\tfailed to update an object: kind 'ResourceType' doesn't support get\n"
+            "\n"
+            "error performing action with entity /orgs/acme/apps/shop/envs/dev/resources/postgres/db:\n"
+            "\tfailed to update an object: kind 'ActiveResource' doesn't support get\n"
+            "\n");
+  EXPECT_EQ(
+      Sent(),
+      (Strings{
+          "GET /orgs/acme",
+          "GET /orgs/acme/apps/shop",
+          R"(PATCH /orgs/acme/apps/shop {"name":"Shop"})",
+          "GET /orgs/acme/apps/shop/envs/dev",
+          R"(PATCH /orgs/acme/apps/shop/envs/dev {"name":"Dev"})",
+          "GET /orgs/acme/env-types/stg",
+          R"(PATCH /orgs/acme/env-types/stg {"description":"Staging"})",
+          "GET /orgs/acme/apps/shop/deltas/dl1",
+          R"(PATCH /orgs/acme/apps/shop/deltas/dl1 [{"id":"dl1","metadata":{"contributers":null,"name":"D"},)"
+          R"("modules":{"add":null,"remove":null,"update":null},"shared":null}])",
+          R"(POST /orgs/acme/apps/shop/envs/dev/deploys {"comment":"go","set_id":"s1","value_set_version_id":null})",
+          "GET /orgs/acme/apps/shop/envs/dev/values",
+          R"(POST /orgs/acme/apps/shop/envs/dev/values {"description":"d","key":"KEY","secret_ref":null,"value":"v"})",
+          "GET /orgs/acme/resources/accounts/aws1",
+          R"(PATCH /orgs/acme/resources/accounts/aws1 {"credentials":null,"name":"AWS"})",
+          "GET /orgs/acme/resources/defs/pg",
+          R"(PUT /orgs/acme/resources/defs/pg {"driver_inputs":{},"driver_type":"tarvex/template","name":"PG"})",
+          R"(PUT /orgs/acme/resources/defs/pg/criteria [{"class":"default"}])",
+          "GET /orgs/acme/resources/drivers/tpl",
+          R"(PUT /orgs/acme/resources/drivers/tpl {"account_types":[],"inputs_schema":{},"target":"http://t",)"
+          R"("type":"tarvex/tpl"})",
+          R"(POST /orgs/acme/artefact-versions {"name":"registry.example/shop","type":"container","version":"1"})",
+      }));
 }
 
 }  // namespace
