@@ -346,10 +346,9 @@ TEST_F(TestDefinition, RefusedInputs) {
 
   harness::RunResult r = Run({home_.Write("broken.yaml", "a: [")});
   EXPECT_EQ(r.exit_code, 20);
-  EXPECT_EQ(r.err,
-            "Validation error: Unable to parse " + home_.path() +
-                "/broken.yaml\n\tfailed to read: yaml: line 1: did not find expected node content\n\n" +
-                Usage());
+  EXPECT_EQ(r.err, "Validation error: Unable to parse " + home_.path() + "/broken.yaml\n\t" + home_.path() +
+                       "/broken.yaml: failed to read: yaml: line 1: did not find expected node content\n\n" +
+                       Usage());
 }
 
 }  // namespace
