@@ -61,8 +61,6 @@ base::Status RunAvailableResourceTypes(scorectl& s, base::command::Command& cmd)
     std::vector<availableResourceTypeTableEntry> rows;
     for (const availableResourceType& t : *types) {
       for (const auto& [id, description] : t.Classes) {
-        // Filled in place: g++ 12 takes the move of a local row for a read of
-        // uninitialised memory in optimised builds.
         availableResourceTypeTableEntry& row = rows.emplace_back();
         row.Name = t.Name;
         row.Type = t.Type;
