@@ -14,6 +14,7 @@
 #include <limits>
 
 #include "base/command/value.hpp"
+#include "base/io/read.hpp"
 #include "base/yaml/convert.hpp"
 #include "base/yaml/emit.hpp"
 
@@ -21,6 +22,9 @@ namespace tvx::config {
 namespace {
 
 using base::json::Value;
+
+// Far more than any configuration holds; a larger file is not one.
+constexpr std::size_t kMaxFileBytes = std::size_t{1} << 20;
 
 // The file that Load read, for the writers.
 std::string& UsedPath() {
@@ -61,20 +65,13 @@ base::Result<std::string> ReadWholeFile(const std::string& path) {
     if (errnum == ENOENT) return base::Fail(base::Error::OfKind(FileNotFound{path}, err.Message()));
     return base::Fail(err);
   }
-  std::string out;
-  char buf[8192];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int errnum = errno;
-      ::close(fd);
-      return base::Fail(OsError("read", path, errnum));
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<size_t>(n));
-  }
+  base::Result<std::string> out = base::io::ReadAll(fd, kMaxFileBytes, path);
   ::close(fd);
+  if (!out) {
+    if (const base::io::ReadFailure* f = base::As<base::io::ReadFailure>(out.error())) {
+      return base::Fail(OsError("read", path, f->errnum));
+    }
+  }
   return out;
 }
 
