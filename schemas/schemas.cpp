@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "base/format/format.hpp"
 #include "base/jsonschema/jsonschema.hpp"
@@ -22,8 +23,6 @@ class CompiledSchema final : public Validatable {
   base::jsonschema::Schema schema_;
 };
 
-using Compiled = std::map<std::string, std::shared_ptr<const Validatable>, std::less<>>;
-
 // The resources that a schema's references reach, by schema name.
 std::vector<ExtraResource> ExtrasOf(std::string_view name) {
   if (name != "environment") return {};
@@ -33,21 +32,37 @@ std::vector<ExtraResource> ExtrasOf(std::string_view name) {
   return {};
 }
 
-const Compiled& All() {
-  static const Compiled* compiled = [] {
-    auto* c = new Compiled();
-    for (const EmbeddedSchema& s : EmbeddedSchemas()) {
-      base::Result<std::shared_ptr<const Validatable>> schema =
-          compileSchema(s.name, s.yaml, ExtrasOf(s.name));
-      if (!schema) {
-        std::fprintf(stderr, "%s\n", schema.error().Message().c_str());
-        std::exit(2);
-      }
-      c->emplace(std::string(s.name), std::move(*schema));
-    }
-    return c;
+// A schema compiles on its first use, so that commands that read no document
+// pay nothing for the others.
+struct Slot {
+  const EmbeddedSchema* source = nullptr;
+  std::once_flag once;
+  std::shared_ptr<const Validatable> schema;
+};
+
+using Slots = std::map<std::string_view, Slot, std::less<>>;
+
+Slots& AllSlots() {
+  static Slots* slots = [] {
+    auto* s = new Slots();
+    for (const EmbeddedSchema& e : EmbeddedSchemas()) (*s)[e.name].source = &e;
+    return s;
   }();
-  return *compiled;
+  return *slots;
+}
+
+// A schema that does not compile is a fault of the build: stop with its text.
+const Validatable& Compiled(Slot& slot) {
+  std::call_once(slot.once, [&slot] {
+    base::Result<std::shared_ptr<const Validatable>> schema =
+        compileSchema(slot.source->name, slot.source->yaml, ExtrasOf(slot.source->name));
+    if (!schema) {
+      std::fprintf(stderr, "%s\n", schema.error().Message().c_str());
+      std::exit(2);
+    }
+    slot.schema = std::move(*schema);
+  });
+  return *slot.schema;
 }
 
 }  // namespace
@@ -81,16 +96,18 @@ base::Result<std::shared_ptr<const Validatable>> compileSchema(std::string_view 
   return std::make_shared<CompiledSchema>(std::move(*schema));
 }
 
-void MustCompileSchemas() { (void)All(); }
+void MustCompileSchemas() {
+  for (auto& [name, slot] : AllSlots()) (void)Compiled(slot);
+}
 
 const Validatable& SchemaNamed(std::string_view name) {
-  const Compiled& all = All();
-  auto it = all.find(name);
-  if (it == all.end()) {
+  Slots& slots = AllSlots();
+  auto it = slots.find(name);
+  if (it == slots.end()) {
     std::fprintf(stderr, "no embedded schema '%.*s'\n", static_cast<int>(name.size()), name.data());
     std::abort();
   }
-  return *it->second;
+  return Compiled(it->second);
 }
 
 const Validatable& ScoreDeployConfigSchema() { return SchemaNamed("score_deploy_config"); }

@@ -1,5 +1,5 @@
 // The JSON Schemas of entity documents and of the Score deploy configuration,
-// compiled once when the program starts, and the conversion of a parsed
+// each compiled on its first use, and the conversion of a parsed
 // document into a record after it passed its schema.
 #pragma once
 
@@ -41,8 +41,8 @@ base::Result<std::shared_ptr<const Validatable>> compileSchema(std::string_view 
 // compile stops the program with the failure's text.
 void MustCompileSchemas();
 
-// The compiled schema of `name` ("application", "value", ...), compiling
-// them all first if need be.
+// The compiled schema of `name` ("application", "value", ...), compiled on
+// its first use.
 const Validatable& SchemaNamed(std::string_view name);
 
 const Validatable& ScoreDeployConfigSchema();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/http/check.hpp"
+#include "base/http/curl_loader.hpp"
 #include "base/http/status.hpp"
 #include "base/io/read.hpp"
 #include "base/timefmt/duration.hpp"
@@ -466,6 +467,7 @@ CurlDoer::CurlDoer(CurlOptions options) : options_(options) {}
 
 Result<Response> CurlDoer::Do(Request& request) {
   TRY(CheckRequest(request));
+  TRY(LoadCurl());
   Clock::time_point start = Clock::now();
   Deadline deadline;
   for (const auto& limit : {options_.timeout, request.timeout}) {

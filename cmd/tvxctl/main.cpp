@@ -6,7 +6,6 @@
 #include "build_info.hpp"
 #include "cmd/tvxctl/root.hpp"
 #include "internal/featureflags/featureflags.hpp"
-#include "schemas/schemas.hpp"
 
 int main(int argc, char** argv) {
   base::io::KeepStandardDescriptorsOpen();
@@ -15,8 +14,6 @@ int main(int argc, char** argv) {
     std::printf("%s\n", flags.error().Message().c_str());
     return 1;
   }
-  // Before any command runs: a schema that does not compile stops the program here.
-  tvx::schemas::MustCompileSchemas();
   std::string app_name = tvx::tvxctl::UserAgentName(build_info::kVersion);
   tvx::tvxctl::App app(build_info::kVersion, app_name, tvx::printer::Stdout(), std::cin, std::cerr);
   int code = app.Run(std::vector<std::string>(argv + 1, argv + argc));
