@@ -211,8 +211,11 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return 0;
 }
 
+// Messages start in lower case, but an acronym ("SSL", "URL") keeps its
+// capitals.
 std::string LowerFirst(std::string s) {
-  if (!s.empty() && s[0] >= 'A' && s[0] <= 'Z') s[0] = static_cast<char>(s[0] - 'A' + 'a');
+  auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+  if (!s.empty() && upper(s[0]) && !(s.size() > 1 && upper(s[1]))) s[0] = static_cast<char>(s[0] - 'A' + 'a');
   return s;
 }
 
@@ -449,7 +452,8 @@ class Exchange {
       case CURLE_SSL_CERTPROBLEM:
       case CURLE_SSL_CIPHER:
       case CURLE_SSL_CACERT_BADFILE:
-        return Failure(hop, "tls: " + LowerFirst(curl_text));
+        // The TLS library's own words, names and acronyms as it writes them.
+        return Failure(hop, "tls: " + curl_text);
       default:
         return Failure(hop, LowerFirst(curl_text));
     }

@@ -266,6 +266,14 @@ TEST_F(CurlDoerTest, TransportFailures) {
   ASSERT_NE(As<TransportError>(res.error()), nullptr);
   EXPECT_FALSE(As<TransportError>(res.error())->timeout);
 
+  // TLS failures keep the library's capitals ("OpenSSL", "SSL").
+  Request tls{"GET", "https://127.0.0.1:" + std::to_string(service_.Port()) + "/x", {}, {}, {}, {}};
+  res = doer_.Do(tls);
+  ASSERT_FALSE(res);
+  EXPECT_TRUE(res.error().Message().starts_with("GET https://127.0.0.1:" + std::to_string(service_.Port()) +
+                                                "/x: tls: OpenSSL/"))
+      << res.error().Message();
+
   Request scheme{"GET", "ftp://127.0.0.1/x", {}, {}, {}, {}};
   res = doer_.Do(scheme);
   ASSERT_FALSE(res);

@@ -69,6 +69,19 @@ TEST_F(ConfigTest, SetCreatesTheFileOwnerOnlyAndConfirms) {
             "apiPrefix: https://api.tarvex.internal\ncurrentDelta: d1\ntoken: tok-123\n");
 }
 
+// A password in the API prefix is shown redacted, as error texts show it;
+// the file keeps it.
+TEST_F(ConfigTest, PasswordOfTheApiPrefixIsRedacted) {
+  harness::RunResult r = Run({"config", "set", "api-prefix", "https://me:hunter2@api.internal"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "\"Configuration key apiPrefix set successfully to https://me:xxxxx@api.internal\"\n");
+  EXPECT_EQ(home_.Read(".tvxctl"), "apiPrefix: https://me:hunter2@api.internal\n");
+  r = Run({"config", "view", "-o", "yaml"});
+  EXPECT_EQ(r.out, "apiPrefix: https://me:xxxxx@api.internal\noutput: yaml\n");
+  r = Run({"config", "view", "-o", "yaml"}, {{"TARVEX_API_PREFIX", "http://u:pw@h"}});
+  EXPECT_EQ(r.out, "apiPrefix: http://u:xxxxx@h\noutput: yaml\n");
+}
+
 TEST_F(ConfigTest, SetRefusals) {
   home_.Write(".tvxctl", "org: keep\n");
   std::string set_usage = UsageOf("config set", home_.path());
