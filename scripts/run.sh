@@ -11,3 +11,4 @@ set -x
 "$bin" --help
 "$bin" version
 build/release/cmd/veldra/veldra --help
+"$bin" resources test-definition examples/postgres-definition.yaml -i examples/postgres-inputs.yaml

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -108,6 +109,9 @@ TEST_F(SessionTest, ListTools) {
 }
 
 TEST_F(SessionTest, CallTools) {
+  // Nobody logged in, so the documentation tool answers without a request.
+  setenv("HOME", "/nonexistent/veldra-session-test", 1);
+  for (const char* v : {"TARVEX_TOKEN", "TARVEX_CONFIG"}) unsetenv(v);
   Transcript t = RunReal(
       R"({"jsonrpc":"2.0","id":4,"method":"tools/call","params":{"name":"list_organization_metadata_keys","arguments":{"org_id":"o"}}})"
       "\n"
@@ -120,7 +124,7 @@ TEST_F(SessionTest, CallTools) {
       t.out,
       R"({"jsonrpc":"2.0","id":4,"result":{"content":[{"type":"text","text":"The following workload and resource metadata keys are known for this org in JSON format: [{\"key\":\"Service-Owner\",\"description\":\"The project team who own this workload and are responsible for development and deployments\"},{\"key\":\"Github-Repo-Url\",\"description\":\"The GitHub repository URL where the source code of a workload can be found\"},{\"key\":\"Git-Tag\",\"description\":\"The Git tag that the container image of this workload comes from\"},{\"key\":\"Grafana-Dashboard-Url\",\"description\":\"The grafana dashboard for the operations metrics\"},{\"key\":\"Aws-Arn\",\"description\":\"The AWS ARN id of the related resource\"}]"}]}})"
       "\n"
-      R"({"jsonrpc":"2.0","id":5,"result":{"isError":true,"content":[{"type":"text","text":"the tool query_tarvex_documentation is not available yet","annotations":{"audience":["assistant"]}}]}})"
+      R"({"jsonrpc":"2.0","id":5,"result":{"isError":true,"content":[{"type":"text","text":"The user is not currently logged in and should be prompted to run 'tvxctl login' to fix this.","annotations":{"audience":["assistant"]}}]}})"
       "\n"
       R"({"jsonrpc":"2.0","id":6,"error":{"code":-32600,"message":"tool not found"}})"
       "\n");

@@ -1,5 +1,6 @@
 #include "internal/clierr/clierr.hpp"
 #include "internal/cmd/commands.hpp"
+#include "internal/cmd/create.hpp"
 #include "internal/cmd/kinds.hpp"
 #include "internal/entities/value.hpp"
 
@@ -20,12 +21,6 @@ std::string JoinLines(const std::vector<std::string>& lines) {
 
 entities::OptId Configured(const std::string& id) {
   return id.empty() ? entities::OptId() : entities::OptId(id);
-}
-
-// A printer that cannot write the result fails the command: the user would
-// otherwise see success and nothing.
-base::Status Print(Tvxctl& tvx, const printer::Printable& value) {
-  return tvx.Printer(tvx.Config.Output)->Write(value);
 }
 
 }  // namespace
@@ -52,7 +47,8 @@ base::Status doOnlyFilesCrudCmd(Tvxctl& tvx, const std::vector<std::string>& pat
     }
     if (const auto* value = dynamic_cast<const entities::Value*>(doc.get());
         value != nullptr && action != FilesAction::kDelete) {
-      if (base::Status st = entities::CheckSecretContent(*value); !st) invalid.push_back(st.error().Message());
+      if (base::Status st = entities::CheckSecretContent(*value); !st)
+        invalid.push_back(st.error().Message());
     }
   }
   if (!invalid.empty()) {
@@ -91,11 +87,11 @@ base::Status doOnlyFilesCrudCmd(Tvxctl& tvx, const std::vector<std::string>& pat
     for (const entities::EntityPtr& e : successes) {
       lines.push_back(base::Sprintf("%s %s has been successfully deleted", e->GetKind(), e->GetID()));
     }
-    if (!lines.empty()) printed = Print(tvx, JoinLines(lines));
+    if (!lines.empty()) printed = PrintResult(tvx, JoinLines(lines));
   } else if (successes.size() == 1) {
-    printed = Print(tvx, successes.front());
+    printed = PrintResult(tvx, successes.front());
   } else {
-    printed = Print(tvx, successes);
+    printed = PrintResult(tvx, successes);
   }
 
   // When documents failed, that failure is the one reported; the printer's
@@ -112,7 +108,7 @@ base::Status doDeleteCmd(Tvxctl& tvx, std::string_view kind_text, std::string_vi
   if (!kind) return base::Fail(clierr::NewInputValidationError("Unknown object type \"%s\"", kind_text));
   ASSIGN_OR_RETURN(std::string full_id, ExpandToFullID(tvx, id, *kind));
   TRY(tvx.TvxCrudApi->DeleteObject(full_id, *kind, force));
-  return Print(tvx, base::Sprintf("%s %s has been successfully deleted", *kind, id));
+  return PrintResult(tvx, base::Sprintf("%s %s has been successfully deleted", *kind, id));
 }
 
 namespace {
@@ -146,7 +142,7 @@ std::unique_ptr<Command> NewApplyCmd(Tvxctl& tvx) {
 }
 
 std::unique_ptr<Command> NewCreateCmd(Tvxctl& tvx) {
-  return FilesCommand(
+  auto cmd = FilesCommand(
       tvx,
       {.use = "create (-f|--file=)filename",
        .short_help = "Create a new object",
@@ -155,6 +151,8 @@ std::unique_ptr<Command> NewCreateCmd(Tvxctl& tvx) {
                     "create. Several files are given as repeated -f flags.",
        .example = "# Create a resource definition\ntvxctl create -f ./resource-definition.yaml"},
       FilesAction::kCreate);
+  AddCreateSubcommands(*cmd, tvx);
+  return cmd;
 }
 
 std::unique_ptr<Command> NewDeleteCmd(Tvxctl& tvx) {

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "internal/cmd/commands.hpp"
+#include "internal/cmd/test_fakes.hpp"
 #include "internal/config/file.hpp"
 #include "internal/printer/printer.hpp"
 #include "test/harness/temp_dir.hpp"
@@ -65,15 +66,6 @@ class FakeTicker final : public login::Ticker {
   int& ticks_;
 };
 
-class RecordingOutput final : public printer::Output {
- public:
-  printer::WriteResult Write(std::string_view data) override {
-    text += data;
-    return {data.size(), std::nullopt};
-  }
-  std::string text;
-};
-
 class LoginTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -114,7 +106,7 @@ class LoginTest : public ::testing::Test {
   harness::TempDir home_;
   config::Config cfg_;
   ScriptedClient client_{cfg_};
-  RecordingOutput out_;
+  testing::RecordingOutput out_;
   Tvxctl tvx_{.Config = cfg_,
               .RestClient = client_,
               .TvxCrudApi = nullptr,

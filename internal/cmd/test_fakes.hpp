@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "internal/entities/entity.hpp"
+#include "internal/printer/output.hpp"
 #include "internal/rest/client.hpp"
 #include "internal/tarvex/crud.hpp"
 #include "internal/tarvex/errors.hpp"
@@ -52,6 +53,16 @@ class FakeCrud final : public tvx::tarvex::CrudApi {
     if (it == objects.end()) return base::Fail(base::NewError("refused"));
     return it->second;
   }
+};
+
+// Keeps what a printer writes.
+class RecordingOutput final : public printer::Output {
+ public:
+  printer::WriteResult Write(std::string_view data) override {
+    text += data;
+    return {data.size(), std::nullopt};
+  }
+  std::string text;
 };
 
 class NoRestClient final : public rest::Client {

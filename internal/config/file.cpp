@@ -342,4 +342,21 @@ base::Status writeConfigFile(const std::string& path, const Config& record, cons
   return base::Ok();
 }
 
+std::string DefaultFilePath(const std::string& home) {
+  if (const char* env = std::getenv("TARVEX_CONFIG"); env && *env) return env;
+  return SearchFile(home);
+}
+
+base::Result<Config> ReadFileValues(const std::string& path) {
+  ASSIGN_OR_RETURN(std::string text, ReadWholeFile(path));
+  auto parse_failure = [](const base::Error& err) {
+    return base::Fail(base::Error::OfKind(ParseFailure{}, err.Message(), {err}));
+  };
+  base::Result<Value> doc = ParseDocument(text);
+  if (!doc) return parse_failure(doc.error());
+  base::Result<Config> values = DecodeFile(*doc);
+  if (!values) return parse_failure(values.error());
+  return values;
+}
+
 }  // namespace tvx::config

@@ -38,4 +38,16 @@ base::Result<ConfigFile> readConfigFile();
 base::Status writeConfigFile(const std::string& path, const Config& record, const base::json::Value& kept);
 base::Status writeConfigFile(const std::string& path, const Config& record);
 
+// The file that tvxctl reads when no --config flag is given: $TARVEX_CONFIG
+// when it is set, else the first of the files searched in `home`; "" when
+// there is none. Other programs that need tvxctl's values (its token) find the
+// file this way, so that they read what tvxctl wrote.
+std::string DefaultFilePath(const std::string& home);
+
+// The file's own values. A file that does not exist fails with the kind
+// FileNotFound, one whose text does not give the values with ParseFailure,
+// any other read failure with a plain error.
+struct ParseFailure {};
+base::Result<Config> ReadFileValues(const std::string& path);
+
 }  // namespace tvx::config

@@ -21,6 +21,7 @@ using std::chrono::milliseconds;
 constexpr milliseconds kPollSlice{50};
 constexpr milliseconds kIoTimeout{10000};
 constexpr milliseconds kIdleTimeout{30000};
+constexpr size_t kWorkers = 32;
 
 struct Connection {
   int id = 0;
@@ -298,6 +299,9 @@ FakeService::FakeService() : impl_(std::make_unique<Impl>()) {
   impl_->server = std::make_unique<Impl::Server>(*impl_);
   // Without it, an answer written in two pieces waits for a delayed ACK.
   impl_->server->set_tcp_nodelay(true);
+  // Enough workers that a client's own limit on parallel requests, not the
+  // machine's core count, decides how many are in flight.
+  impl_->server->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
   auto handler = [impl = impl_.get()](const httplib::Request& req, httplib::Response& res) {
     impl->Serve(req, res);
   };

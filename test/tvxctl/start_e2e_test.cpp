@@ -29,7 +29,8 @@ TEST_F(StartTest, NoCommandOrHelpPrintsHelpWithoutReadingTheConfiguration) {
       r.out.starts_with("tvxctl is the CLI to interact with the Tarvex Ombrix.\n\n"
                         "Find more information at https://docs.tarvex.example/cli\n\nUsage:\n"))
       << r.out;
-  EXPECT_NE(r.out.find("Additional help topics:\n  tvxctl resources  Commands to managed your resources\n"
+  EXPECT_NE(r.out.find("  resources   Commands to managed your resources\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Additional help topics:\n"
                        "  tvxctl score      Commands to operate on score files\n"),
             std::string::npos)
       << r.out;

@@ -1,3 +1,4 @@
+#include "internal/mcp/tools/api_tools.hpp"
 #include "internal/mcp/tools/schema.hpp"
 #include "internal/mcp/tools/tools.hpp"
 
@@ -13,16 +14,21 @@ constexpr const char* kClassDescription =
     "and "
     "'other' but arbitrary strings can be used too";
 
+mcp::Tool Make(std::string name, std::string description, nlohmann::json input_schema,
+               decltype(mcp::Tool::callable) callable) {
+  return mcp::Tool{.name = std::move(name),
+                   .description = std::move(description),
+                   .input_schema = std::move(input_schema),
+                   .callable = std::move(callable)};
+}
+
 // Until their own callables are built, these tools answer every call with a
 // tool error.
 mcp::Tool Pending(std::string name, std::string description, nlohmann::json input_schema) {
   auto callable = [name](const mcp::Ctx&, const nlohmann::json&) {
     return mcp::ToolFailure(base::Errorf("the tool %s is not available yet", name));
   };
-  return mcp::Tool{.name = std::move(name),
-                   .description = std::move(description),
-                   .input_schema = std::move(input_schema),
-                   .callable = std::move(callable)};
+  return Make(std::move(name), std::move(description), std::move(input_schema), std::move(callable));
 }
 
 }  // namespace
@@ -39,26 +45,26 @@ const char* const kInstructions =
     "When using these tools, use the minimum amount of words to still convey the information.";
 
 mcp::Tool NewKapaAiDocsTool() {
-  return Pending(
+  return Make(
       "query_tarvex_documentation",
       "This tool provides access to an LLM that has been fine tuned on Tarvex Ombrix documentation. This "
       "tool provides access to an expert in Tarvex platform engineer. Use this tool whenever you are "
       "unsure, need more up to date documentation, or hallucination is a risk.",
-      Object({{"query", Prop("string")}}, {"query"}));
+      Object({{"query", Prop("string")}}, {"query"}), api::QueryDocs);
 }
 
 mcp::Tool NewListPathsTool() {
-  return Pending(
+  return Make(
       "list-veldra-paths",
       "Returns a list of 'paths' supported by the veldra MCP server.\n"
       "Paths are remote functions which can be used to query or achieve a wide array of functionality.\n"
       "The list of available paths may change over time so consider listing the available paths when "
       "there is low confidence that an existing paths can be used to solve the user query",
-      Object({{"org_id", Prop("string", "The organization ID")}}, {"org_id"}));
+      Object({{"org_id", Prop("string", "The organization ID")}}, {"org_id"}), api::ListPaths);
 }
 
 mcp::Tool NewCallPathTool() {
-  return Pending(
+  return Make(
       "call-veldra-path", "Call a veldra path previously discovered through list-veldra-paths",
       Object(
           {{"org_id", Prop("string", "The organization ID of the org in which the path is defined")},
@@ -69,11 +75,12 @@ mcp::Tool NewCallPathTool() {
             Prop("string",
                  "An idempotency key to use to continue the request if it times out, this should be a short "
                  "globally unique alphanumeric string")}},
-          {"org_id", "name", "arguments", "idempotency_key"}));
+          {"org_id", "name", "arguments", "idempotency_key"}),
+      api::CallPath);
 }
 
 mcp::Tool NewListTarvexOrgsAndSession() {
-  return Pending(
+  return Make(
       "list_tarvex_orgs_and_session",
       "This tool checks whether the local tvxctl (Tarvex CLI) tool has a valid and non-expired session.\n"
       "This tool should be used if you don't know whether the user has a valid session or if other related "
@@ -82,7 +89,7 @@ mcp::Tool NewListTarvexOrgsAndSession() {
       "This tool also returns the list of Organizations that the user has access to including their role in "
       "the "
       "Organization.\n",
-      {{"type", "object"}, {"additionalProperties", false}});
+      {{"type", "object"}, {"additionalProperties", false}}, api::ListOrgsAndSession);
 }
 
 mcp::Tool NewListAppsAndEnvsForOrganization() {
@@ -91,31 +98,32 @@ mcp::Tool NewListAppsAndEnvsForOrganization() {
                              {"env_type", Prop("string", "Optional filter for a specific environment type")}},
                             {"org_id"});
   s["additionalProperties"] = false;
-  return Pending(
+  return Make(
       "list_apps_and_envs_for_tarvex_organization",
       "This tool returns the Applications within the specified Tarvex Organization. It also includes the "
       "Environments within each Application including the latest deployment state and status.\n"
       "An optional app_id regex argument can filter Application Ids, while the env_type argument can "
       "filter by Environment Type (eg: development, staging, production).\n",
-      std::move(s));
+      std::move(s), api::ListAppsAndEnvs);
 }
 
 mcp::Tool NewGetTarvexDeploymentSets() {
   nlohmann::json set_ids =
       Prop("array", "The list of Tarvex Deployment Set (set) IDs to fetch the contents for.");
   set_ids["items"] = {{"type", "string"}};
-  return Pending(
+  return Make(
       "get_tarvex_deployment_sets",
       "This tool returns the contents of the specified Tarvex Deployment Sets. This can be used to fetch "
       "multiple Deployment Sets at once.",
       Object({{"org_id", Prop("string", kOrgIdToWorkWith)},
               {"app_id", Prop("string", "The Tarvex Application (app) ID to work with.")},
               {"set_ids", std::move(set_ids)}},
-             {"org_id", "app_id", "set_ids"}));
+             {"org_id", "app_id", "set_ids"}),
+      api::GetDeploymentSets);
 }
 
 mcp::Tool NewGetWorkloadProfileSchema() {
-  return Pending(
+  return Make(
       "get_tarvex_workload_profile_schema",
       "This tool returns information including the JSON schema used to define the workload profile with the "
       "specific id.\n"
@@ -125,7 +133,8 @@ mcp::Tool NewGetWorkloadProfileSchema() {
       Object(
           {{"org_id", Prop("string", kOrgIdToWorkWith)},
            {"workload_profile_id", Prop("string", "The Tarvex Workload Profile (profile) ID to work with.")}},
-          {"org_id", "workload_profile_id"}));
+          {"org_id", "workload_profile_id"}),
+      api::GetWorkloadProfileSchema);
 }
 
 base::Result<mcp::Tool> NewRenderCSVAsTable() {

@@ -46,13 +46,5 @@ TEST(MetadataKeysTool, SameKeysWhateverTheOrganization) {
   }
 }
 
-TEST(ToolTable, ToolsNotYetBuiltAnswerWithAToolError) {
-  auto impl = New();
-  ASSERT_TRUE(impl);
-  mcp::ToolResult r = (*impl)->Tools()[0].callable(mcp::Ctx::Background(), nlohmann::json::object());
-  ASSERT_TRUE(r.error);
-  EXPECT_EQ(r.error->Message(), "the tool query_tarvex_documentation is not available yet");
-}
-
 }  // namespace
 }  // namespace veldra::tools
