@@ -2,24 +2,35 @@
 find_package(PkgConfig REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
 find_package(fmt REQUIRED)
-find_package(date REQUIRED)
 find_package(Threads REQUIRED)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(YAML REQUIRED IMPORTED_TARGET yaml-0.1)
 pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
-# RE2 and libyaml are linked in: loading them as shared libraries costs every
-# start of the programs more than their code does.
-find_library(TVX_RE2_ARCHIVE NAMES libre2.a)
-find_library(TVX_YAML_ARCHIVE NAMES libyaml.a)
-if(TVX_RE2_ARCHIVE)
-  set_target_properties(PkgConfig::RE2 PROPERTIES INTERFACE_LINK_LIBRARIES "${TVX_RE2_ARCHIVE};Threads::Threads")
-endif()
-if(TVX_YAML_ARCHIVE)
-  set_target_properties(PkgConfig::YAML PROPERTIES INTERFACE_LINK_LIBRARIES "${TVX_YAML_ARCHIVE}")
-endif()
 pkg_check_modules(OPENSSL REQUIRED IMPORTED_TARGET openssl)
 pkg_check_modules(LIBCRYPT REQUIRED IMPORTED_TARGET libcrypt)
 pkg_check_modules(UUID REQUIRED IMPORTED_TARGET uuid)
+
+# tvx_link_archives(TARGET ARCHIVES... [EXTRA LIBS...]): links the imported
+# TARGET of a C or C++ library from its static archives when Debian ships
+# them all. Loading shared libraries costs every start of the programs more
+# than the code they bring (and C++ ones would bring the shared C++ runtime).
+function(tvx_link_archives target)
+  cmake_parse_arguments(A "" "" "EXTRA" ${ARGN})
+  set(paths)
+  foreach(archive IN LISTS A_UNPARSED_ARGUMENTS)
+    find_library(TVX_ARCHIVE_${archive} NAMES ${archive})
+    if(NOT TVX_ARCHIVE_${archive})
+      return()
+    endif()
+    list(APPEND paths ${TVX_ARCHIVE_${archive}})
+  endforeach()
+  set_target_properties(${target} PROPERTIES INTERFACE_LINK_LIBRARIES "${paths};${A_EXTRA}")
+endfunction()
+tvx_link_archives(PkgConfig::RE2 libre2.a EXTRA Threads::Threads)
+tvx_link_archives(PkgConfig::YAML libyaml.a)
+tvx_link_archives(PkgConfig::OPENSSL libssl.a libcrypto.a EXTRA ${CMAKE_DL_LIBS} Threads::Threads)
+tvx_link_archives(PkgConfig::LIBCRYPT libcrypt.a)
+tvx_link_archives(PkgConfig::UUID libuuid.a)
 if(TVX_BUILD_TESTS)
   find_package(GTest REQUIRED)
   # Only ever the fake service of the tests, never the programs' client.

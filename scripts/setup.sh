@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   ninja-build ccache pkg-config git
   libcurl4-openssl-dev nlohmann-json3-dev libyaml-dev libre2-dev
-  libssl-dev libcrypt-dev libhowardhinnant-date-dev tzdata libfmt-dev uuid-dev
+  libssl-dev libcrypt-dev tzdata libfmt-dev uuid-dev
   googletest libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev
   openssl hyperfine libicu-dev
 )

@@ -161,13 +161,16 @@ TEST(VeldraServiceTools, StatusSentences) {
               Reply::Json(500, R"({"error":"E","message":"db down"})"))
       .Expect("GET", "/orgs/o/workload-profiles/tarvex%2Fdefault-module",
               Reply::Json(200, R"({"id":"tarvex/default-module","spec_schema":{"type":"object","x":"<&>"}})"))
-      .Expect("GET", "/orgs/o/workload-profiles/bare", Reply::Json(200, R"({"id":"bare"})"));
+      .Expect("GET", "/orgs/o/workload-profiles/bare", Reply::Json(200, R"({"id":"bare"})"))
+      .Expect("GET", "/orgs/o/workload-profiles/plain",
+              Reply{200, {{"Content-Type", "text/plain"}}, "{}", {}});
   auto profile = [](const std::string& org, const std::string& id) {
     return ToolCall{"get_tarvex_workload_profile_schema", {{"org_id", org}, {"workload_profile_id", id}}};
   };
-  std::vector<Answer> got = RunSession({.prefix = svc.Url() + "/", .token = "t", .home = ""},
-                                       {profile("o403", "w"), profile("o404", "w"), profile("o500", "w"),
-                                        profile("o", "tarvex/default-module"), profile("o", "bare")});
+  std::vector<Answer> got =
+      RunSession({.prefix = svc.Url() + "/", .token = "t", .home = ""},
+                 {profile("o403", "w"), profile("o404", "w"), profile("o500", "w"),
+                  profile("o", "tarvex/default-module"), profile("o", "bare"), profile("o", "plain")});
   EXPECT_EQ(got[0].texts, std::vector<std::string>{kNotLoggedIn});
   EXPECT_EQ(got[1].texts, std::vector<std::string>{k404});
   EXPECT_EQ(got[2].texts, std::vector<std::string>{Unexpected500("db down")});
@@ -178,6 +181,11 @@ TEST(VeldraServiceTools, StatusSentences) {
   EXPECT_EQ(got[3].texts,
             std::vector<std::string>{kSchema + R"({"type":"object","x":"\u003c\u0026\u003e"})"});
   EXPECT_EQ(got[4].texts, std::vector<std::string>{kSchema + "null"});
+  // A 200 that is not JSON gives no profile to read.
+  EXPECT_TRUE(got[5].is_error);
+  EXPECT_EQ(got[5].texts,
+            std::vector<std::string>{
+                "The API request to Tarvex returned a workload profile that could not be read."});
   EXPECT_TRUE(svc.Unmet().empty());
 }
 
@@ -363,7 +371,10 @@ TEST(VeldraServiceTools, ThirtyApplicationsTenAtATime) {
   std::vector<std::string> ids;
   for (auto it = listed.begin(); it != listed.end(); ++it) ids.push_back(it.key());
   EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
-  EXPECT_EQ(listed["app-7"]["environments"]["e"]["type"], "app-7/envs");
+  // Never deployed: no deployment IDs, and the zero time.
+  EXPECT_EQ(listed["app-7"]["environments"]["e"].dump(),
+            R"({"createdTime":"2024-01-01T00:00:00Z","lastDeploymentTime":"0001-01-01T00:00:00Z","name":"",)"
+            R"("type":"app-7/envs"})");
 }
 
 TEST(VeldraServiceTools, BadArgumentsSendNothing) {
@@ -397,6 +408,8 @@ TEST(VeldraServiceTools, BadArgumentsSendNothing) {
        "the argument 'set_ids' must be an array of strings, not missing"},
       {{"get_tarvex_deployment_sets", {{"org_id", "o"}, {"app_id", "a"}, {"set_ids", {"s", 2}}}},
        "the element 1 of 'set_ids' must be a string, not number"},
+      {{"get_tarvex_deployment_sets", {{"org_id", "o"}, {"app_id", "a"}, {"set_ids", {"s", ""}}}},
+       "the element 1 of 'set_ids' is empty"},
       {{"get_tarvex_deployment_sets", {{"org_id", "o"}, {"app_id", "a"}, {"set_ids", {"s", "x/../y"}}}},
        "the argument 'set_ids' is not a valid ID (\"x/../y\"): it holds a '/'"},
       {{"get_tarvex_workload_profile_schema", {{"org_id", "o"}}},

@@ -1,68 +1,31 @@
 #include "base/timefmt/zone.hpp"
 
-#include <date/tz.h>
-
 #include <algorithm>
 #include <cstdlib>
-#include <exception>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace base::timefmt {
 namespace {
 
-// The zone data is loaded once by the date library; null stands for UTC.
-const date::time_zone* FindZone(std::string_view name) {
-  try {
-    return date::locate_zone(name);
-  } catch (const std::exception&) {
-    return nullptr;
-  }
-}
+constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
 
-const date::time_zone* LocalTimeZone() {
+// Null stands for UTC.
+std::shared_ptr<const ZoneData> LocalTimeZone() {
   const char* tz = std::getenv("TZ");
-  if (tz == nullptr) {
-    try {
-      return date::current_zone();
-    } catch (const std::exception&) {
-      return nullptr;
-    }
-  }
+  if (tz == nullptr) return LoadSystemZoneData();
   std::string_view name = tz;
   if (name.starts_with(':')) name.remove_prefix(1);
   if (name.empty() || name == "UTC") return nullptr;
   if (name.starts_with('/')) {
-    if (name == "/etc/localtime") {
-      try {
-        return date::current_zone();
-      } catch (const std::exception&) {
-        return nullptr;
-      }
-    }
+    if (name == "/etc/localtime") return LoadSystemZoneData();
     const size_t at = name.find("/zoneinfo/");
     if (at == std::string_view::npos) return nullptr;
     name.remove_prefix(at + 10);
   }
-  return FindZone(name);
-}
-
-// Beyond the years the library can count, the zone's state at the edge
-// holds. (Summer time after 2037 is not known either: the library reads the
-// zone files' transitions, not the rule that extends them.)
-constexpr int64_t kEdge = 30000LL * 365 * 86400;
-constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
-constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
-
-ZoneInfo InfoOf(const date::sys_info& info) {
-  ZoneInfo z;
-  z.offset = static_cast<int32_t>(info.offset.count());
-  z.abbreviation = info.abbrev;
-  z.begin = info.begin.time_since_epoch().count();
-  z.end = info.end.time_since_epoch().count();
-  if (z.begin <= -kEdge) z.begin = kMin;
-  if (z.end >= kEdge) z.end = kMax;
-  return z;
+  return LoadZoneData(name);
 }
 
 }  // namespace
@@ -77,7 +40,7 @@ std::optional<Zone> Zone::Load(std::string_view name) {
   if (name.empty() || name == "UTC") return UTC();
   if (name == "Local") return Local();
   Zone z;
-  z.tz_ = FindZone(name);
+  z.tz_ = LoadZoneData(name);
   if (z.tz_ == nullptr) return std::nullopt;
   return z;
 }
@@ -92,12 +55,7 @@ Zone Zone::Fixed(std::string abbreviation, int32_t offset) {
 
 ZoneInfo Zone::Lookup(int64_t unix_seconds) const {
   if (tz_ == nullptr) return ZoneInfo{offset_, abbreviation_, kMin, kMax};
-  const int64_t at = std::clamp<int64_t>(unix_seconds, -kEdge, kEdge);
-  try {
-    return InfoOf(tz_->get_info(date::sys_seconds(std::chrono::seconds(at))));
-  } catch (const std::exception&) {
-    return ZoneInfo{0, "UTC", kMin, kMax};
-  }
+  return tz_->Lookup(unix_seconds);
 }
 
 std::optional<int32_t> Zone::OffsetOfAbbreviation(std::string_view abbreviation, int64_t unix_seconds) const {

@@ -1,30 +1,17 @@
-// Time zones (the IANA database through the date library, UTC, fixed
-// offsets) and points in time as a zone shows them, with the zone's
-// abbreviation.
+// Time zones (the system's IANA database, UTC, fixed offsets) and points in time as a zone shows them, with
+// the zone's abbreviation.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/timefmt/time.hpp"
-
-namespace date {
-class time_zone;
-}
+#include "base/timefmt/tzif.hpp"
 
 namespace base::timefmt {
-
-// What a zone says about one instant: the offset east of UTC, the
-// abbreviation, and the span of Unix seconds [begin, end) over which both
-// hold.
-struct ZoneInfo {
-  int32_t offset = 0;
-  std::string abbreviation;
-  int64_t begin = 0;
-  int64_t end = 0;
-};
 
 class Zone {
  public:
@@ -53,7 +40,7 @@ class Zone {
   bool IsUTC() const { return tz_ == nullptr && !fixed_; }
 
  private:
-  const date::time_zone* tz_ = nullptr;
+  std::shared_ptr<const ZoneData> tz_;
   bool fixed_ = false;
   std::string abbreviation_ = "UTC";
   int32_t offset_ = 0;

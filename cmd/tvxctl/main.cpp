@@ -15,8 +15,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string app_name = tvx::tvxctl::UserAgentName(build_info::kVersion);
-  tvx::tvxctl::App app(build_info::kVersion, app_name, tvx::printer::Stdout(), std::cin, std::cerr);
-  int code = app.Run(std::vector<std::string>(argv + 1, argv + argc));
+  // Never destroyed: the process ends right after its one command, and
+  // tearing the command tree and the clients down would only cost time.
+  auto* app = new tvx::tvxctl::App(build_info::kVersion, app_name, tvx::printer::Stdout(), std::cin, std::cerr);
+  int code = app->Run(std::vector<std::string>(argv + 1, argv + argc));
   if (base::Status out = base::io::FlushStandardOutput(); !out) {
     std::cerr << out.error().Message() << "\n" << std::flush;
     if (code == 0) code = 1;

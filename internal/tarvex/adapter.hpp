@@ -3,6 +3,7 @@
 // ApiError for any other, the call's own failures wrapped with a context).
 #pragma once
 
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -56,6 +57,36 @@ inline base::Error NotFound(const char* format, std::string_view id) {
   return base::Errorf(format, id, ErrObjectNotFound());
 }
 
+// How one call is read: the context of its own failures, the one status it
+// expects and the ApiError message of any other, and for a read the
+// not-found error of a 404 with the full ID it names.
+struct Call {
+  const char* context;
+  int status;
+  std::string_view unexpected;
+  const char* not_found = nullptr;
+  std::string_view full_id = {};
+};
+
+// The status of an answer that carries no model.
+template <class R>
+base::Status Answered(base::Result<R> r, const Call& call) {
+  ASSIGN_OR_RETURN(R rsp, Sent(std::move(r), call.context));
+  return Expect(rsp, call.status, call.unexpected);
+}
+
+// The model that the client decoded for the expected status.
+template <class R, class M>
+base::Result<M> Answered(base::Result<R> r, std::optional<M> R::*model, const Call& call) {
+  ASSIGN_OR_RETURN(R rsp, Sent(std::move(r), call.context));
+  if (call.not_found != nullptr && rsp.StatusCode() == 404) {
+    return base::Fail(NotFound(call.not_found, call.full_id));
+  }
+  TRY(Expect(rsp, call.status, call.unexpected));
+  if (base::Result<const M*> m = Model(rsp.*model, call.context); !m) return base::Fail(m.error());
+  return std::move(*(rsp.*model));
+}
+
 // A new entity of record T as the service's answers become one.
 template <class T>
 std::shared_ptr<T> NewEntity(std::string_view kind) {
@@ -64,6 +95,11 @@ std::shared_ptr<T> NewEntity(std::string_view kind) {
   e->Kind = std::string(kind);
   return e;
 }
+
+// A free-form member of an entity as the client's map of any values: none for null.
+std::optional<std::map<std::string, apiclient::client::AnyValue>> AnyMap(const nlohmann::json& object);
+// The client's map of any values as a free-form member: null for none.
+nlohmann::json FreeMap(const std::optional<std::map<std::string, apiclient::client::AnyValue>>& m);
 
 // An adapter holds only the client. What a kind does not serve fails at
 // once, without a request.
@@ -108,6 +144,12 @@ std::unique_ptr<Resource> NewSetAdapter(ClientPtr client);
 std::unique_ptr<Resource> NewDeploymentAdapter(ClientPtr client);
 std::unique_ptr<Resource> NewDeploymentErrorAdapter(ClientPtr client);
 std::unique_ptr<Resource> NewValueAdapter(ClientPtr client);
+std::unique_ptr<Resource> NewResourceAccountAdapter(ClientPtr client);
+std::unique_ptr<Resource> NewResourceDefinitionAdapter(ClientPtr client);
+std::unique_ptr<Resource> NewResourceDriverAdapter(ClientPtr client);
+std::unique_ptr<Resource> NewActiveResourceAdapter(ClientPtr client);
+std::unique_ptr<Resource> NewResourceTypeAdapter(ClientPtr client);
+std::unique_ptr<Resource> NewArtefactVersionAdapter(ClientPtr client);
 
 }  // namespace adapter
 }  // namespace tvx::tarvex

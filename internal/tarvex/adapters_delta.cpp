@@ -145,10 +145,7 @@ base::Result<EntityPtr> fromSetResponse(const std::string& org, const std::strin
   e->Metadata.AppId = app;
   e->Metadata.Id = m.Id;
   e->Entity.Modules = std::move(*modules);
-  if (m.Shared) {
-    e->Entity.Shared = nlohmann::json::object();
-    for (const auto& [key, value] : *m.Shared) e->Entity.Shared[key] = value.get();
-  }
+  e->Entity.Shared = FreeMap(m.Shared);
   e->Entity.Version = m.Version;
   e->Status = nlohmann::json::object();
   return EntityPtr(e);

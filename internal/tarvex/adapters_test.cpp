@@ -417,5 +417,309 @@ TEST_F(AdaptersTest, CallFailuresAndAnswersWithoutJson) {
   EXPECT_EQ(got.error().Message().rfind("failed to get an application: ", 0), 0u);
 }
 
+nlohmann::json J(const char* text) { return nlohmann::json::parse(text); }
+std::vector<nlohmann::json> Criteria(std::initializer_list<nlohmann::json> list) { return list; }
+
+const char* const kAccountAnswer =
+    R"({"id":"aws1","name":"AWS","type":"aws","created_at":"2024-05-17T09:30:00Z","created_by":"u",)"
+    R"("is_used":true})";
+
+TEST_F(AdaptersTest, AccountsSendCredentialsAndKeepTheirType) {
+  auto acc = Doc<entities::ResourceAccount>(
+      R"({"apiVersion":"v","kind":"Account","metadata":{"id":"aws1","orgId":"acme"},)"
+      R"("entity":{"name":"AWS","type":"aws"}})");
+  Answer(200, kAccountAnswer);
+  base::Result<EntityPtr> created = api_->CreateObject(acc);
+  ASSERT_TRUE(created) << created.error().Message();
+  // The answer names no organization: the request's is taken; credentials never come back.
+  EXPECT_EQ(Json(*created), R"({"apiVersion":"entity.tarvex.example/v1b1","entity":{"name":"AWS",)"
+                            R"("type":"aws"},"kind":"Account","metadata":{"id":"aws1","orgId":"acme"},)"
+                            R"("status":{"created_at":"2024-05-17T09:30:00Z","created_by":"u",)"
+                            R"("is_used":true}})");
+  Answer(200, kAccountAnswer).Answer(200, kAccountAnswer);
+  ASSERT_TRUE(api_->UpdateObject(acc));
+  acc.Entity.Credentials = J(R"({"key":"k"})");
+  acc.Entity.Type = "gcp";
+  Answer(200, kAccountAnswer);
+  base::Result<EntityPtr> refused = api_->UpdateObject(acc);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().Message(), "cannot update an object: cannot modify entity type");
+  acc.Entity.Type = "aws";
+  Answer(200, kAccountAnswer).Answer(200, kAccountAnswer);
+  ASSERT_TRUE(api_->UpdateObject(acc));
+  EXPECT_EQ(Sent(),
+            (Strings{R"(POST /orgs/acme/resources/accounts {"credentials":null,"id":"aws1",)"
+                     R"("name":"AWS","type":"aws"})",
+                     "GET /orgs/acme/resources/accounts/aws1",
+                     R"(PATCH /orgs/acme/resources/accounts/aws1 {"credentials":null,"name":"AWS"})",
+                     "GET /orgs/acme/resources/accounts/aws1", "GET /orgs/acme/resources/accounts/aws1",
+                     R"(PATCH /orgs/acme/resources/accounts/aws1 {"credentials":{"key":"k"},)"
+                     R"("name":"AWS"})"}));
+
+  Answer(404, R"({"error":"x"})");
+  base::Result<EntityPtr> missing = api_->GetObject("/orgs/acme/resources/accounts/nope", "Account");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().Message(),
+            "resource account '/orgs/acme/resources/accounts/nope' doesn't exists: object not found");
+  EXPECT_TRUE(base::Is(missing.error(), ErrObjectNotFound()));
+}
+
+const char* const kDefinitionDoc =
+    R"({"apiVersion":"v","kind":"Definition","metadata":{"id":"pg","orgId":"acme"},)"
+    R"("entity":{"name":"PG","type":"postgres","driver_type":"tarvex/template"}})";
+const char* const kDefinitionAnswer =
+    R"({"id":"pg","org_id":"acme","name":"PG","type":"postgres","driver_type":"tarvex/template",)"
+    R"("created_at":"2024-05-17T09:30:00Z","created_by":"u","is_default":false,"is_deleted":false})";
+
+TEST_F(AdaptersTest, DefinitionCreateBodies) {
+  auto def = Doc<entities::ResourceDefinition>(kDefinitionDoc);
+  Answer(200, kDefinitionAnswer);
+  base::Result<EntityPtr> created = api_->CreateObject(def);
+  ASSERT_TRUE(created) << created.error().Message();
+  // Built from the service, a definition always has driver inputs.
+  EXPECT_EQ(Json(*created), R"({"apiVersion":"entity.tarvex.example/v1b1","entity":{"driver_inputs":{},)"
+                            R"("driver_type":"tarvex/template","name":"PG","type":"postgres"},)"
+                            R"("kind":"Definition","metadata":{"id":"pg","orgId":"acme"},)"
+                            R"("status":{"created_at":"2024-05-17T09:30:00Z","created_by":"u",)"
+                            R"("is_default":false,"is_deleted":false}})");
+
+  // A criterion read back keeps its id, which is not sent; empty driver inputs are dropped.
+  def.Entity.Criteria = Criteria({J(R"({"id":"c1","class":"default","env_type":"dev"})")});
+  def.Entity.DriverInputs = entities::ResourceDefinitionEntityDriverInputs{nlohmann::json::object(), nullptr,
+                                                                           J(R"({"host":"db"})")};
+  def.Entity.Provision = J(R"({"dns":{"is_dependent":true,"other":1}})");
+  Answer(200, kDefinitionAnswer);
+  ASSERT_TRUE(api_->CreateObject(def));
+  def.Entity.Criteria.emplace();
+  Answer(200, kDefinitionAnswer);
+  ASSERT_TRUE(api_->CreateObject(def));
+  EXPECT_EQ(Sent(), (Strings{R"(POST /orgs/acme/resources/defs {"driver_inputs":{},)"
+                             R"("driver_type":"tarvex/template","id":"pg","name":"PG","type":"postgres"})",
+                             R"(POST /orgs/acme/resources/defs {"criteria":[{"class":"default",)"
+                             R"("env_type":"dev"}],"driver_inputs":{"values":{"host":"db"}},)"
+                             R"("driver_type":"tarvex/template","id":"pg","name":"PG",)"
+                             R"("provision":{"dns":{"is_dependent":true}},"type":"postgres"})",
+                             R"(POST /orgs/acme/resources/defs {"criteria":[],"driver_inputs":)"
+                             R"({"values":{"host":"db"}},"driver_type":"tarvex/template","id":"pg",)"
+                             R"("name":"PG","provision":{"dns":{"is_dependent":true}},"type":"postgres"})"}));
+
+  // Wrongly typed provision or criteria entries are refused before any request.
+  def.Entity.Provision = J(R"({"dns":{"is_dependent":"yes"}})");
+  base::Result<EntityPtr> bad = api_->CreateObject(def);
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().Message().rfind("provision: failed to unmarshal: ", 0), 0u) << bad.error().Message();
+  def.Entity.Provision = nullptr;
+  def.Entity.Criteria = Criteria({J(R"({"class":5})")});
+  bad = api_->CreateObject(def);
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().Message().rfind("criteria: criteria: failed to unmarshal: ", 0), 0u)
+      << bad.error().Message();
+  EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(AdaptersTest, DefinitionUpdateSendsCriteriaOnlyWhenListed) {
+  auto def = Doc<entities::ResourceDefinition>(kDefinitionDoc);
+  Answer(200, kDefinitionAnswer).Answer(200, kDefinitionAnswer);
+  ASSERT_TRUE(api_->UpdateObject(def));
+  def.Entity.Criteria.emplace();
+  Answer(200, kDefinitionAnswer).Answer(200, kDefinitionAnswer).Answer(200, "[]");
+  ASSERT_TRUE(api_->UpdateObject(def));
+  EXPECT_EQ(Sent(), (Strings{"GET /orgs/acme/resources/defs/pg",
+                             R"(PUT /orgs/acme/resources/defs/pg {"driver_inputs":{},)"
+                             R"("driver_type":"tarvex/template","name":"PG"})",
+                             "GET /orgs/acme/resources/defs/pg",
+                             R"(PUT /orgs/acme/resources/defs/pg {"driver_inputs":{},)"
+                             R"("driver_type":"tarvex/template","name":"PG"})",
+                             "PUT /orgs/acme/resources/defs/pg/criteria []"}));
+
+  // Bad criteria leave the stored definition untouched.
+  def.Entity.Criteria = Criteria({J(R"({"res_id":false})")});
+  Answer(200, kDefinitionAnswer);
+  base::Result<EntityPtr> bad = api_->UpdateObject(def);
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().Message().rfind("criteria: criteria: failed to unmarshal: ", 0), 0u)
+      << bad.error().Message();
+  // A criteria step that the service refuses is reported although the definition changed.
+  def.Entity.Criteria = Criteria({J(R"({"class":"big"})")});
+  Answer(200, kDefinitionAnswer).Answer(200, kDefinitionAnswer).Answer(409, R"({"message":"in use"})");
+  bad = api_->UpdateObject(def);
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().Message(),
+            "updating resource definition criteria returned unexpected status code\n"
+            "response status code: 409 Conflict.\nresponse body: {\"message\":\"in use\"}");
+  EXPECT_EQ(Sent(), (Strings{"GET /orgs/acme/resources/defs/pg", "GET /orgs/acme/resources/defs/pg",
+                             R"(PUT /orgs/acme/resources/defs/pg {"driver_inputs":{},)"
+                             R"("driver_type":"tarvex/template","name":"PG"})",
+                             R"(PUT /orgs/acme/resources/defs/pg/criteria [{"class":"big"}])"}));
+}
+
+TEST_F(AdaptersTest, DefinitionAnswersAndDeletes) {
+  Answer(200, R"([{"id":"pg","org_id":"acme","name":"PG","type":"postgres","driver_type":"d",)"
+              R"("driver_account":"aws1","criteria":[{"id":"c1","class":"default","env_id":"dev"}],)"
+              R"("driver_inputs":{"values":{"a":1},"secrets":{"b":"x"}},"provision":{"dns":)"
+              R"({"is_dependent":false}},"active_version_id":"v1"}])");
+  base::Result<std::vector<EntityPtr>> list = api_->ListObjects("/orgs/acme/resources/defs", "Definition");
+  ASSERT_TRUE(list) << list.error().Message();
+  EXPECT_EQ(Json(list->at(0)),
+            R"({"apiVersion":"entity.tarvex.example/v1b1","entity":{"criteria":[{"class":"default",)"
+            R"("env_id":"dev","id":"c1"}],"driver_account":"aws1","driver_inputs":{"secrets":{"b":"x"},)"
+            R"("values":{"a":1}},"driver_type":"d","name":"PG","provision":{"dns":{"is_dependent":false}},)"
+            R"("type":"postgres"},"kind":"Definition","metadata":{"id":"pg","orgId":"acme"},)"
+            R"("status":{"created_at":"0001-01-01T00:00:00Z","created_by":"","is_default":false,)"
+            R"("is_deleted":false}})");
+  Answer(204, "").Answer(204, "");
+  ASSERT_TRUE(api_->DeleteObject("/orgs/acme/resources/defs/pg", "Definition", false));
+  ASSERT_TRUE(api_->DeleteObject("/orgs/acme/resources/defs/pg", "Definition", true));
+  EXPECT_EQ(Sent(),
+            (Strings{"GET /orgs/acme/resources/defs", "DELETE /orgs/acme/resources/defs/pg?force=false",
+                     "DELETE /orgs/acme/resources/defs/pg?force=true"}));
+}
+
+TEST_F(AdaptersTest, Drivers) {
+  auto drv = Doc<entities::ResourceDriver>(
+      R"({"apiVersion":"v","kind":"ResourceDriver","metadata":{"id":"tpl","orgId":"acme"},)"
+      R"("entity":{"account_types":[],"inputs_schema":{},"type":"tarvex/tpl","target":"http://t"}})");
+  const char* const answer =
+      R"({"id":"tpl","org_id":"other","account_types":["aws"],"inputs_schema":{"type":"object"},)"
+      R"("type":"tarvex/tpl","template":"{{.x}}"})";
+  Answer(200, answer);
+  base::Result<EntityPtr> created = api_->CreateObject(drv);
+  ASSERT_TRUE(created) << created.error().Message();
+  // The organization is the answer's; the status stays empty and is left out.
+  EXPECT_EQ(Json(*created), R"({"apiVersion":"entity.tarvex.example/v1b1","entity":{"account_types":)"
+                            R"(["aws"],"inputs_schema":{"type":"object"},"template":"{{.x}}",)"
+                            R"("type":"tarvex/tpl"},"kind":"ResourceDriver","metadata":{"id":"tpl",)"
+                            R"("orgId":"other"}})");
+  drv.Entity.Template = J(R"({"init":"x"})");
+  drv.Entity.Target.reset();
+  Answer(200, answer).Answer(200, answer);
+  ASSERT_TRUE(api_->CreateOrUpdateObject(drv));
+  EXPECT_EQ(Sent(), (Strings{R"(POST /orgs/acme/resources/drivers {"account_types":[],"id":"tpl",)"
+                             R"("inputs_schema":{},"target":"http://t","type":"tarvex/tpl"})",
+                             "GET /orgs/acme/resources/drivers/tpl",
+                             R"(PUT /orgs/acme/resources/drivers/tpl {"account_types":[],"inputs_schema":{},)"
+                             R"("target":"","template":{"init":"x"},"type":"tarvex/tpl"})"}));
+}
+
+const char* const kActiveResource =
+    R"({"org_id":"acme","app_id":"shop","env_id":"dev","type":"postgres","res_id":"db","class":"default",)"
+    R"("def_id":"pg","def_version_id":"v1","deploy_id":"d1","driver_type":"t","env_type":"development",)"
+    R"("gu_res_id":"g1","resource":{"host":"h"},"scheduled_deletion":true,"secret_refs":{"p":1},)"
+    R"("status":"ok","updated_at":"2024-05-17T09:30:00Z"})";
+
+TEST_F(AdaptersTest, ActiveResourcesAreListedAndDeleted) {
+  Answer(200, std::string("[") + kActiveResource + "]");
+  base::Result<std::vector<EntityPtr>> list =
+      api_->ListObjects("/orgs/acme/apps/shop/envs/dev/resources", "ActiveResource");
+  ASSERT_TRUE(list) << list.error().Message();
+  EXPECT_EQ(Json(list->at(0)),
+            R"({"apiVersion":"entity.tarvex.example/v1b1","entity":{},"kind":"ActiveResource",)"
+            R"("metadata":{"app_id":"shop","env_id":"dev","org_id":"acme","res_id":"db","type":"postgres"},)"
+            R"("status":{"class":"default","def_id":"pg","def_version_id":"v1","deploy_id":"d1",)"
+            R"("driver_type":"t","env_type":"development","gu_res_id":"g1","resource":{"host":"h"},)"
+            R"("status":"ok","updated_at":"2024-05-17T09:30:00Z"}})");
+  Answer(204, "");
+  ASSERT_TRUE(
+      api_->DeleteObject("/orgs/acme/apps/shop/envs/dev/resources/postgres/db", "ActiveResource", true));
+  EXPECT_EQ(Sent(), (Strings{"GET /orgs/acme/apps/shop/envs/dev/resources",
+                             "DELETE /orgs/acme/apps/shop/envs/dev/resources/postgres/db"}));
+
+  // Neither active resources nor resource types are read one by one.
+  EXPECT_EQ(api_->UpdateObject(*list->at(0)).error().Message(),
+            "failed to update an object: kind 'ActiveResource' doesn't support get");
+  entities::ResourceType type;
+  type.Kind = "ResourceType";
+  EXPECT_EQ(api_->UpdateObject(type).error().Message(),
+            "failed to update an object: kind 'ResourceType' doesn't support get");
+  EXPECT_EQ(api_->CreateObject(type).error().Message(), "kind 'ResourceType' doesn't support create");
+  EXPECT_TRUE(Sent().empty());
+
+  Answer(200, R"([{"type":"postgres","name":"PostgreSQL","category":"datastore","use":"direct",)"
+              R"("inputs_schema":{},"outputs_schema":{"type":"object"}}])");
+  base::Result<std::vector<EntityPtr>> types = api_->ListObjects("/orgs/acme", "ResourceType");
+  ASSERT_TRUE(types) << types.error().Message();
+  EXPECT_EQ(Json(types->at(0)),
+            R"({"apiVersion":"entity.tarvex.example/v1b1","entity":{"category":"datastore",)"
+            R"("inputs_schema":{},"name":"PostgreSQL","outputs_schema":{"type":"object"},"use":"direct"},)"
+            R"("kind":"ResourceType","metadata":{"type":"postgres"}})");
+  EXPECT_EQ(Sent(), Strings{"GET /orgs/acme/resources/types"});
+}
+
+TEST_F(AdaptersTest, ArtefactVersionBodies) {
+  auto av = Doc<entities::ArtefactVersion>(
+      R"({"apiVersion":"v","kind":"ArtefactVersion","metadata":{"org_id":"acme"},)"
+      R"("entity":{"type":"workload","name":"shop/api"}})");
+  const char* const answer = R"({"type":"workload","id":"av1","name":"shop/api","created_at":"yesterday"})";
+  Answer(200, answer);
+  base::Result<EntityPtr> created = api_->CreateObject(av);
+  ASSERT_TRUE(created) << created.error().Message();
+  EXPECT_EQ(Json(*created), R"({"apiVersion":"entity.tarvex.example/v1b1","entity":{"name":"shop/api",)"
+                            R"("type":"workload"},"kind":"ArtefactVersion","metadata":{"id":"av1",)"
+                            R"("org_id":"acme"},"status":{"created_at":"0001-01-01T00:00:00Z"}})");
+  av.Entity.ScoreOverrides = nlohmann::json::object();
+  av.Entity.ScoreExtensions = J(R"({"apiVersion":"x/v1","profile":"p","unknown":1})");
+  av.Entity.ScoreSpec = J(R"({"apiVersion":"score.dev/v1b1"})");
+  Answer(200, answer);
+  ASSERT_TRUE(api_->CreateObject(av));
+  av = Doc<entities::ArtefactVersion>(
+      R"({"apiVersion":"v","kind":"ArtefactVersion","metadata":{"org_id":"acme"},)"
+      R"("entity":{"type":"container","name":"reg/shop","version":"1.0","digest":"sha256:1"}})");
+  Answer(200, R"({"type":"container","id":"av2","name":"reg/shop","digest":"","ref":"","commit":"c1",)"
+              R"("created_at":"2024-05-17T09:30:00.5+02:00","created_by":"u"})");
+  created = api_->CreateObject(av);
+  ASSERT_TRUE(created) << created.error().Message();
+  // Empty texts of a container answer are absent.
+  EXPECT_EQ(Json(*created), R"({"apiVersion":"entity.tarvex.example/v1b1","entity":{"commit":"c1",)"
+                            R"("name":"reg/shop","type":"container"},"kind":"ArtefactVersion",)"
+                            R"("metadata":{"id":"av2","org_id":"acme"},"status":{"created_at":)"
+                            R"("2024-05-17T09:30:00.5+02:00","created_by":"u"}})");
+  EXPECT_EQ(Sent(), (Strings{R"(POST /orgs/acme/artefact-versions {"name":"shop/api","spec":null,)"
+                             R"("type":"workload"})",
+                             R"(POST /orgs/acme/artefact-versions {"extensions":{"apiVersion":"x/v1",)"
+                             R"("profile":"p"},"name":"shop/api","overrides":{},"spec":)"
+                             R"({"apiVersion":"score.dev/v1b1"},"type":"workload"})",
+                             R"(POST /orgs/acme/artefact-versions {"digest":"sha256:1","name":"reg/shop",)"
+                             R"("type":"container","version":"1.0"})"}));
+
+  av.Entity.Type = "Workload";
+  EXPECT_EQ(api_->CreateObject(av).error().Message(),
+            "failed to convert type: unsuppored workload type 'Workload'");
+  av.Entity.Type = "workload";
+  av.Entity.ScoreExtensions = J(R"({"apiVersion":1})");
+  EXPECT_EQ(api_->CreateObject(av).error().Message().rfind(
+                "failed to decode score extensions file into the expected struct: ", 0),
+            0u);
+  EXPECT_EQ(api_->UpdateObject(av).error().Message().rfind("failed to update an object: ", 0), 0u);
+  EXPECT_EQ(
+      api_->DeleteObject("/orgs/acme/artefact-versions/av1", "ArtefactVersion", false).error().Message(),
+      "kind 'ArtefactVersion' cdoesn't support delete");
+  // Sent so far: the read of the update alone, for a version without ID.
+  EXPECT_EQ(Sent(), Strings{"GET /orgs/acme/artefact-versions/-"});
+}
+
+TEST_F(AdaptersTest, ArtefactVersionAnswers) {
+  Answer(200,
+         R"([{"type":"workload","id":"a","name":"n","digest":"d","ref":"main"},{"type":"helm","id":"b"}])");
+  base::Result<std::vector<EntityPtr>> list = api_->ListObjects("/orgs/acme", "ArtefactVersion");
+  ASSERT_FALSE(list);
+  EXPECT_EQ(list.error().Message(), "unknown type value: helm");
+  Answer(200, R"({"type":"workload","id":"a","name":"n","digest":"d","ref":"main"})");
+  base::Result<EntityPtr> got = api_->GetObject("/orgs/acme/artefact-versions/a", "ArtefactVersion");
+  ASSERT_TRUE(got) << got.error().Message();
+  // A workload never carries a digest.
+  EXPECT_EQ(Json(*got),
+            R"({"apiVersion":"entity.tarvex.example/v1b1","entity":{"name":"n","ref":"main",)"
+            R"("type":"workload"},"kind":"ArtefactVersion","metadata":{"id":"a","org_id":"acme"},)"
+            R"("status":{"created_at":"0001-01-01T00:00:00Z"}})");
+  Answer(404, R"({"error":"x"})");
+  got = api_->GetObject("/orgs/acme/artefact-versions/zz", "ArtefactVersion");
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error().Message(),
+            "artefact version '/orgs/acme/artefact-versions/zz' doesn't exists: object not found");
+  EXPECT_TRUE(base::Is(got.error(), ErrObjectNotFound()));
+  EXPECT_EQ(Sent(), (Strings{"GET /orgs/acme/artefact-versions", "GET /orgs/acme/artefact-versions/a",
+                             "GET /orgs/acme/artefact-versions/zz"}));
+}
+
 }  // namespace
 }  // namespace tvx::tarvex

@@ -9,6 +9,7 @@
 
 #include "base/errors/errors.hpp"
 #include "base/format/format.hpp"
+#include "base/json/decode.hpp"
 #include "base/json/parse.hpp"
 #include "base/json/writer.hpp"
 #include "internal/entities/entity.hpp"
@@ -55,6 +56,19 @@ base::Result<nlohmann::json> asMap(const T& value) {
   base::Result<std::string> encoded = base::json::Marshal(value);
   if (!encoded) return base::Fail(base::Errorf("failed to marshal: %w", encoded.error()));
   return internal::ObjectFromJson(*encoded);
+}
+
+// A free-form object read into a typed model by way of its JSON form, keys
+// that the model lacks ignored; null gives the empty T.
+template <class T>
+base::Result<T> fromMap(const nlohmann::json& object) {
+  base::Result<std::string> encoded = base::json::Marshal(object);
+  if (!encoded) return base::Fail(base::Errorf("failed to marshal: %w", encoded.error()));
+  T out{};
+  if (base::Status st = base::json::Unmarshal(*encoded, out); !st) {
+    return base::Fail(base::Errorf("failed to unmarshal: %w", st.error()));
+  }
+  return out;
 }
 
 }  // namespace tvx::tarvex

@@ -13,6 +13,20 @@ const apiclient::client::Context& Background() {
   return ctx;
 }
 
+std::optional<std::map<std::string, apiclient::client::AnyValue>> AnyMap(const nlohmann::json& object) {
+  if (!object.is_object()) return std::nullopt;
+  std::map<std::string, apiclient::client::AnyValue> out;
+  for (const auto& [key, value] : object.items()) out.emplace(key, value);
+  return out;
+}
+
+nlohmann::json FreeMap(const std::optional<std::map<std::string, apiclient::client::AnyValue>>& m) {
+  if (!m) return nullptr;
+  nlohmann::json out = nlohmann::json::object();
+  for (const auto& [key, value] : *m) out[key] = value.get();
+  return out;
+}
+
 }  // namespace adapter
 
 std::unique_ptr<Resource> resourceForKind(const ClientPtr& client, std::string_view kind) {
@@ -27,6 +41,12 @@ std::unique_ptr<Resource> resourceForKind(const ClientPtr& client, std::string_v
       {"Deployment", &adapter::NewDeploymentAdapter},
       {"DeploymentError", &adapter::NewDeploymentErrorAdapter},
       {"Value", &adapter::NewValueAdapter},
+      {"Account", &adapter::NewResourceAccountAdapter},
+      {"Definition", &adapter::NewResourceDefinitionAdapter},
+      {"ResourceDriver", &adapter::NewResourceDriverAdapter},
+      {"ActiveResource", &adapter::NewActiveResourceAdapter},
+      {"ResourceType", &adapter::NewResourceTypeAdapter},
+      {"ArtefactVersion", &adapter::NewArtefactVersionAdapter},
   };
   auto it = kAdapters.find(kind);
   return it == kAdapters.end() ? nullptr : it->second(client);

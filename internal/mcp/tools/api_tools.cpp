@@ -27,11 +27,6 @@ ToolResult Text(mcp::CallToolResponseContent item) {
   return ToolResult{.contents = {std::move(item)}, .error = std::nullopt};
 }
 
-// An answer of 200 that gave no result (a body that was not JSON).
-base::Error Unreadable(std::string_view what) {
-  return base::Errorf("The API request to Tarvex returned %s that could not be read.", what);
-}
-
 // One path as the assistant sees it: the entries of "tools/list".
 struct PathTool {
   std::string name;
@@ -82,6 +77,10 @@ std::string JsonText(const T& v) {
 }
 
 }  // namespace
+
+base::Error Unreadable(std::string_view what) {
+  return base::Errorf("The API request to Tarvex returned %s that could not be read.", what);
+}
 
 ToolResult QueryDocs(const mcp::Ctx& ctx, const nlohmann::json& args) {
   auto client = tarvex::NewTarvexClientWithCurrentToken(ctx);
@@ -220,6 +219,8 @@ ToolResult GetDeploymentSets(const mcp::Ctx& ctx, const nlohmann::json& args) {
           base::Errorf("the element %d of 'set_ids' must be a string, not %s", i, args::TypeName(e)));
     }
     set_ids.push_back(e.get<std::string>());
+    // An empty ID would address the collection of sets itself.
+    if (set_ids.back().empty()) return ToolFailure(base::Errorf("the element %d of 'set_ids' is empty", i));
     if (base::Status ok = args::CheckId("set_ids", set_ids.back()); !ok) return ToolFailure(ok.error());
   }
   auto client = tarvex::NewTarvexClientWithCurrentToken(ctx);

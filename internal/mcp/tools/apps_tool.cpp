@@ -1,7 +1,8 @@
 #include <re2/re2.h>
 
-#include <condition_variable>
+#include <algorithm>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -55,28 +56,33 @@ void WriteJson(base::json::Writer& w, const AppState& a) {
   w.EndObject();
 }
 
-// A counting limit: Acquire waits while all slots are taken.
-class Slots {
- public:
-  explicit Slots(int n) : free_(n) {}
-  void Acquire() {
-    std::unique_lock lock(mu_);
-    cv_.wait(lock, [&] { return free_ > 0; });
-    --free_;
+// One application with its environments of the wanted type, or why they
+// could not be read.
+std::variant<AppState, base::Error> FetchEnvironments(tarvex::WrappedTarvexClientImpl& api,
+                                                      const tarvex::Context& call, const std::string& org,
+                                                      const std::string& env_type,
+                                                      const apiclient::client::ApplicationResponse& app) {
+  auto [envs, err] =
+      tarvex::CheckResponse([&] { return api.ListEnvironmentsWithResponse(call, org, app.Id); })
+          .AndStatusCodeEq(200)
+          .RespAndError();
+  if (err) return *err;
+  if (!envs->JSON200) {
+    return Unreadable("environments");
   }
-  void Release() {
-    {
-      std::lock_guard lock(mu_);
-      ++free_;
+  AppState state{.name = app.Name, .environments = {}, .created_time = app.CreatedAt};
+  for (const apiclient::client::EnvironmentResponse& e : *envs->JSON200) {
+    if (!env_type.empty() && e.Type != env_type) continue;
+    EnvState s{.name = e.Name, .type = e.Type, .created_time = e.CreatedAt};
+    if (e.LastDeploy) {
+      s.last_deployment_id = e.LastDeploy->Id;
+      s.last_deployment_set_id = e.LastDeploy->SetId;
+      s.last_deployment_time = e.LastDeploy->CreatedAt;
     }
-    cv_.notify_one();
+    state.environments[e.Id] = std::move(s);
   }
-
- private:
-  std::mutex mu_;
-  std::condition_variable cv_;
-  int free_;
-};
+  return state;
+}
 
 }  // namespace
 
@@ -104,53 +110,40 @@ mcp::ToolResult ListAppsAndEnvs(const mcp::Ctx& ctx, const nlohmann::json& args)
                          .AndStatusCodeEq(200)
                          .RespAndError();
   if (err) return mcp::ToolFailure(*err);
-  if (!apps->JSON200)
-    return mcp::ToolFailure(
-        base::NewError("The API request to Tarvex returned applications that could not be read."));
+  if (!apps->JSON200) return mcp::ToolFailure(Unreadable("applications"));
 
-  std::mutex mu;
-  // Keyed by application ID, so that the answer and the errors come out in
-  // the same order whatever order the tasks end in.
-  std::map<std::string, std::variant<AppState, base::Error>> results;
-  Slots slots(kEnvironmentFetches);
-  std::vector<std::thread> tasks;
-  // The generated operations change nothing in the client; the tasks share it.
-  tarvex::WrappedTarvexClientImpl& api = **client;
+  std::vector<const apiclient::client::ApplicationResponse*> selected;
   for (const apiclient::client::ApplicationResponse& app : *apps->JSON200) {
-    if (pattern && !RE2::PartialMatch(app.Id, *pattern)) continue;
-    slots.Acquire();
-    tasks.emplace_back([&, app_id = app.Id, app_name = app.Name, created = app.CreatedAt] {
-      auto [envs, env_err] =
-          tarvex::CheckResponse([&] { return api.ListEnvironmentsWithResponse(call, org, app_id); })
-              .AndStatusCodeEq(200)
-              .RespAndError();
-      std::variant<AppState, base::Error> result =
-          AppState{.name = app_name, .environments = {}, .created_time = created};
-      if (env_err) {
-        result = *env_err;
-      } else if (!envs->JSON200) {
-        result = base::NewError("The API request to Tarvex returned environments that could not be read.");
-      } else {
-        AppState& state = std::get<AppState>(result);
-        for (const apiclient::client::EnvironmentResponse& e : *envs->JSON200) {
-          if (!env_type.empty() && e.Type != env_type) continue;
-          EnvState s{.name = e.Name, .type = e.Type, .created_time = e.CreatedAt};
-          if (e.LastDeploy) {
-            s.last_deployment_id = e.LastDeploy->Id;
-            s.last_deployment_set_id = e.LastDeploy->SetId;
-            s.last_deployment_time = e.LastDeploy->CreatedAt;
-          }
-          state.environments[e.Id] = std::move(s);
-        }
-      }
+    if (!pattern || RE2::PartialMatch(app.Id, *pattern)) selected.push_back(&app);
+  }
+
+  // Keyed by application ID, so that the answer and the errors come out in
+  // the same order whatever order the requests end in.
+  std::map<std::string, std::variant<AppState, base::Error>> results;
+  std::mutex mu;
+  size_t next = 0;
+  // The generated operations change nothing in the client; the workers share it.
+  tarvex::WrappedTarvexClientImpl& api = **client;
+  // A fixed set of workers rather than a thread per application: the limit on
+  // requests in flight is the same, and an organization with thousands of
+  // applications does not cost thousands of threads.
+  auto work = [&] {
+    for (;;) {
+      const apiclient::client::ApplicationResponse* app;
       {
         std::lock_guard lock(mu);
-        results.insert_or_assign(app_id, std::move(result));
+        if (next == selected.size()) return;
+        app = selected[next++];
       }
-      slots.Release();
-    });
-  }
-  for (std::thread& t : tasks) t.join();
+      std::variant<AppState, base::Error> result = FetchEnvironments(api, call, org, env_type, *app);
+      std::lock_guard lock(mu);
+      results.insert_or_assign(app->Id, std::move(result));
+    }
+  };
+  std::vector<std::thread> workers;
+  const size_t worker_count = std::min<size_t>(kEnvironmentFetches, selected.size());
+  for (size_t i = 0; i < worker_count; ++i) workers.emplace_back(work);
+  for (std::thread& t : workers) t.join();
 
   std::vector<base::Error> failures;
   std::map<std::string, AppState> listed;
