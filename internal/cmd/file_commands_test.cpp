@@ -28,12 +28,12 @@ class FileCommandsTest : public ::testing::Test {
     cfg_.App = "shop";
     cfg_.Context = "/orgs/acme/apps/shop";
     file_ = dir_.Write("apps.yaml",
-                       "apiVersion: v\nkind: Application\nmetadata: {id: app-a}\nentity: {name: A}\n"
-                       "---\napiVersion: v\nkind: Application\nmetadata: {id: app-b}\nentity: {name: B}\n");
+                       "apiVersion: v\nkind: Application\nmetadata: {id: a}\nentity: {name: A}\n"
+                       "---\napiVersion: v\nkind: Application\nmetadata: {id: b}\nentity: {name: B}\n");
     auto a = std::make_shared<entities::Application>();
     a->Kind = "Application";
-    a->SetFullID("/orgs/acme/apps/app-a");
-    crud_->objects["/orgs/acme/apps/app-a"] = a;
+    a->SetFullID("/orgs/acme/apps/a");
+    crud_->objects["/orgs/acme/apps/a"] = a;
   }
 
   int ExitOf(const base::Status& st) {
@@ -57,20 +57,20 @@ class FileCommandsTest : public ::testing::Test {
 };
 
 TEST_F(FileCommandsTest, APrinterFailureFailsAnOtherwiseGoodRun) {
-  crud_->objects["/orgs/acme/apps/app-b"] = crud_->objects["/orgs/acme/apps/app-a"];
+  crud_->objects["/orgs/acme/apps/b"] = crud_->objects["/orgs/acme/apps/a"];
   base::Status st = doOnlyFilesCrudCmd(tvx_, {file_}, FilesAction::kCreateOrUpdate);
   ASSERT_FALSE(st);
   EXPECT_EQ(st.error().Message(), "failed to print an object: write /dev/stdout: broken pipe");
   EXPECT_EQ(ExitOf(st), 1);
 
-  st = doDeleteCmd(tvx_, "app", "app-a", false);
+  st = doDeleteCmd(tvx_, "app", "a", false);
   EXPECT_EQ(ExitOf(st), 1);
   st = doOnlyFilesCrudCmd(tvx_, {file_}, FilesAction::kDelete);
   EXPECT_EQ(ExitOf(st), 1);
   EXPECT_EQ(crud_->calls,
-            (Strings{"apply Application /orgs/acme/apps/app-a", "apply Application /orgs/acme/apps/app-b",
-                     "delete Application /orgs/acme/apps/app-a", "delete Application /orgs/acme/apps/app-a",
-                     "delete Application /orgs/acme/apps/app-b"}));
+            (Strings{"apply Application /orgs/acme/apps/a", "apply Application /orgs/acme/apps/b",
+                     "delete Application /orgs/acme/apps/a", "delete Application /orgs/acme/apps/a",
+                     "delete Application /orgs/acme/apps/b"}));
 }
 
 TEST_F(FileCommandsTest, FailedDocumentsOutrankThePrinter) {
@@ -78,7 +78,7 @@ TEST_F(FileCommandsTest, FailedDocumentsOutrankThePrinter) {
   EXPECT_EQ(ExitOf(st), 21);
   EXPECT_EQ(st.error().Message(),
             "Some errors occurred while processing files. Some operations failed:\n"
-            "error performing action with entity /orgs/acme/apps/app-b:\n\trefused\n");
+            "error performing action with entity /orgs/acme/apps/b:\n\trefused\n");
 }
 
 TEST_F(FileCommandsTest, ConfiguredIdsReplaceTheDocuments) {

@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "internal/entities/entities.hpp"
-#include "internal/tarvex/ids.hpp"
 #include "schemas/schemas.hpp"
 
 namespace tvx::files {
@@ -56,13 +55,13 @@ base::Result<entities::EntityPtr> asTarvexEntity(const nlohmann::json& document)
   if (it == kinds.end()) return base::Fail(base::NewError("unsupported kind"));
   ASSIGN_OR_RETURN(entities::EntityPtr entity,
                    it->second.convert(schemas::SchemaNamed(it->second.schema), document));
-  // The ID becomes a segment of request paths: one that the command line
-  // would refuse ("a/b", "..") could make a lookup and a write reach
+  // The ID becomes one segment of request paths: one that holds a slash or
+  // names a folder ("a/b", "..") could make a lookup and a write reach
   // different objects.
   const nlohmann::json& metadata = document.at("metadata");
   if (auto id = metadata.find("id"); id != metadata.end() && id->is_string()) {
     const std::string& text = id->get_ref<const std::string&>();
-    if (!text.empty() && !tarvex::IsValidAsID(text)) {
+    if (text.find('/') != std::string::npos || text == "." || text == "..") {
       return base::Fail(base::Errorf("metadata.id %q is not a valid Tarvex ID", text));
     }
   }

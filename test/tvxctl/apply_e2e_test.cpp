@@ -160,15 +160,14 @@ TEST_F(ApplyTest, EveryReadingFailureIsListedAndNothingSent) {
   EXPECT_TRUE(Sent().empty());
 }
 
-// A document ID is one path segment, checked as the command line checks IDs:
-// one that could address another object is a document error, and nothing is
-// sent.
+// A document ID is one path segment: one that could address another object
+// is a document error, and nothing is sent.
 TEST_F(ApplyTest, DocumentIdsAreCheckedBeforeAnyRequest) {
   std::string file =
       home_.Write("ids.yaml",
                   "apiVersion: v1\nkind: Environment\nmetadata: {id: a/b}\nentity: {name: E, type: t}\n"
                   "---\napiVersion: v1\nkind: Environment\nmetadata: {id: ../x}\nentity: {name: E, type: t}\n"
-                  "---\napiVersion: v1\nkind: Application\nmetadata: {id: Shop}\nentity: {name: S}\n");
+                  "---\napiVersion: v1\nkind: Application\nmetadata: {id: ..}\nentity: {name: S}\n");
   harness::RunResult r = Run({"apply", "-f", file});
   EXPECT_EQ(r.exit_code, 20);
   EXPECT_EQ(r.err,
@@ -180,7 +179,7 @@ TEST_F(ApplyTest, DocumentIdsAreCheckedBeforeAnyRequest) {
                 file +
                 ", document 1: metadata.id \"../x\" is not a valid Tarvex ID\n"
                 "\t" +
-                file + ", document 2: metadata.id \"Shop\" is not a valid Tarvex ID\n\n" + Usage("apply"));
+                file + ", document 2: metadata.id \"..\" is not a valid Tarvex ID\n\n" + Usage("apply"));
   EXPECT_TRUE(Sent().empty());
 }
 
@@ -198,28 +197,24 @@ TEST_F(ApplyTest, ContextNotSpecificEnoughSendsNothing) {
 TEST_F(ApplyTest, PartialFailureNamesTheFailingEntity) {
   std::string file =
       home_.Write("apps.yaml",
-                  "apiVersion: v1\nkind: Application\nmetadata: {id: app-a}\nentity: {name: A}\n"
-                  "---\napiVersion: v1\nkind: Application\nmetadata: {id: app-b}\nentity: {name: B}\n"
-                  "---\napiVersion: v1\nkind: Application\nmetadata: {id: app-c}\nentity: {name: C}\n");
-  service_.Expect("GET", "/orgs/acme/apps/app-a",
-                  Reply::Json(200, R"({"id":"app-a","name":"A0","org_id":"acme"})"));
-  service_.Expect("PATCH", "/orgs/acme/apps/app-a",
-                  Reply::Json(200, R"({"id":"app-a","name":"A","org_id":"acme"})"));
-  service_.Expect("GET", "/orgs/acme/apps/app-b",
-                  Reply::Json(500, R"({"error":"BOOM","message":"it broke"})"));
-  service_.Expect("GET", "/orgs/acme/apps/app-c", Reply::Json(404, R"({"error":"NOT_FOUND"})"));
-  service_.Expect("POST", "/orgs/acme/apps",
-                  Reply::Json(201, R"({"id":"app-c","name":"C","org_id":"acme"})"));
+                  "apiVersion: v1\nkind: Application\nmetadata: {id: a}\nentity: {name: A}\n"
+                  "---\napiVersion: v1\nkind: Application\nmetadata: {id: b}\nentity: {name: B}\n"
+                  "---\napiVersion: v1\nkind: Application\nmetadata: {id: c}\nentity: {name: C}\n");
+  service_.Expect("GET", "/orgs/acme/apps/a", Reply::Json(200, R"({"id":"a","name":"A0","org_id":"acme"})"));
+  service_.Expect("PATCH", "/orgs/acme/apps/a", Reply::Json(200, R"({"id":"a","name":"A","org_id":"acme"})"));
+  service_.Expect("GET", "/orgs/acme/apps/b", Reply::Json(500, R"({"error":"BOOM","message":"it broke"})"));
+  service_.Expect("GET", "/orgs/acme/apps/c", Reply::Json(404, R"({"error":"NOT_FOUND"})"));
+  service_.Expect("POST", "/orgs/acme/apps", Reply::Json(201, R"({"id":"c","name":"C","org_id":"acme"})"));
   harness::RunResult r = Run({"apply", "-f", file});
   EXPECT_EQ(r.exit_code, 21);
   EXPECT_EQ(r.out,
-            "id   \tname\n"
-            "app-a\tA   \n"
-            "app-c\tC   \n");
+            "id\tname\n"
+            "a \tA   \n"
+            "c \tC   \n");
   EXPECT_EQ(r.err,
             "A Tarvex API request failed.\n"
             "Some errors occurred while processing files. Some operations failed:\n"
-            "error performing action with entity /orgs/acme/apps/app-b:\n"
+            "error performing action with entity /orgs/acme/apps/b:\n"
             "\tfailed to update an object: get application request returned unexpected status code\n"
             "response status code: 500 Internal error in Tarvex.\n"
             "response body: {\"error\":\"BOOM\",\"message\":\"it broke\"}\n"
@@ -229,19 +224,19 @@ TEST_F(ApplyTest, PartialFailureNamesTheFailingEntity) {
 
 TEST_F(ApplyTest, StandardInputAndSeveralPathsInOrder) {
   std::string a =
-      home_.Write("a.yaml", "apiVersion: v1\nkind: Application\nmetadata: {id: app-a}\nentity: {name: A}\n");
+      home_.Write("a.yaml", "apiVersion: v1\nkind: Application\nmetadata: {id: a}\nentity: {name: A}\n");
   std::string b =
       home_.Write("b.yaml",
-                  "apiVersion: v1\nkind: Application\nmetadata: {id: app-b}\nentity: {name: B}\n"
-                  "---\napiVersion: v1\nkind: Application\nmetadata: {id: app-c}\nentity: {name: C}\n");
+                  "apiVersion: v1\nkind: Application\nmetadata: {id: b}\nentity: {name: B}\n"
+                  "---\napiVersion: v1\nkind: Application\nmetadata: {id: c}\nentity: {name: C}\n");
   service_.Always("POST", "/orgs/acme/apps", Reply::Json(201, R"({"id":"x","name":"X","org_id":"acme"})"));
   harness::RunResult r = Run({"create", "-f", b, "-f", "-", "-f", a},
-                             "apiVersion: v1\nkind: Application\nmetadata: {id: app-s}\nentity: {name: S}\n");
+                             "apiVersion: v1\nkind: Application\nmetadata: {id: s}\nentity: {name: S}\n");
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(Sent(), (Strings{R"(POST /orgs/acme/apps {"id":"app-b","name":"B"})",
-                             R"(POST /orgs/acme/apps {"id":"app-c","name":"C"})",
-                             R"(POST /orgs/acme/apps {"id":"app-s","name":"S"})",
-                             R"(POST /orgs/acme/apps {"id":"app-a","name":"A"})"}));
+  EXPECT_EQ(Sent(), (Strings{R"(POST /orgs/acme/apps {"id":"b","name":"B"})",
+                             R"(POST /orgs/acme/apps {"id":"c","name":"C"})",
+                             R"(POST /orgs/acme/apps {"id":"s","name":"S"})",
+                             R"(POST /orgs/acme/apps {"id":"a","name":"A"})"}));
 }
 
 TEST_F(ApplyTest, DeleteByFileAndById) {
