@@ -12,3 +12,8 @@ set -x
 "$bin" version
 build/release/cmd/veldra/veldra --help
 "$bin" resources test-definition examples/postgres-definition.yaml -i examples/postgres-inputs.yaml
+# A starter Score workload, checked against the Score schema without the service.
+tvxctl=$PWD/$bin
+score_dir=$(mktemp -d)
+(cd "$score_dir" && "$tvxctl" score init && "$tvxctl" score validate --local score.yaml)
+rm -rf "$score_dir"

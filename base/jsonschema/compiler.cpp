@@ -111,6 +111,7 @@ struct NodeInfo {
 class Compiler::Impl {
  public:
   Draft default_draft = Draft::kDraft2020_12;
+  bool meta_schema_references = true;
   std::shared_ptr<Program> program = std::make_shared<Program>();
 
   Status AddDocument(std::string_view uri, const json& schema);
@@ -265,7 +266,7 @@ Status Compiler::Impl::ScanNode(const json& v, Resource* r, const std::string& r
 
 Result<Resource*> Compiler::Impl::FindResource(const std::string& uri) {
   if (auto it = resources_.find(uri); it != resources_.end()) return it->second;
-  std::string_view text = MetaSchemaText(uri);
+  std::string_view text = meta_schema_references ? MetaSchemaText(uri) : std::string_view();
   if (text.empty()) {
     return Fail(Errorf("reference to %q, which is not a known schema resource", uri));
   }
@@ -832,6 +833,8 @@ Compiler::Compiler() : impl_(std::make_unique<Impl>()) {}
 Compiler::~Compiler() = default;
 
 void Compiler::SetDefaultDraft(Draft draft) { impl_->default_draft = draft; }
+
+void Compiler::SetMetaSchemaReferences(bool allowed) { impl_->meta_schema_references = allowed; }
 
 Status Compiler::AddResource(std::string_view uri, const nlohmann::json& schema) {
   return impl_->AddDocument(uri, schema);

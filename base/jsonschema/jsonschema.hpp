@@ -82,6 +82,11 @@ class Compiler {
   // Applies to resources added afterwards.
   void SetDefaultDraft(Draft draft);
 
+  // Whether references may reach the embedded meta-schemas (they may unless
+  // turned off). Off, a schema of outside origin reaches only the resources
+  // added to this compiler; "$schema" naming one of the drafts still works.
+  void SetMetaSchemaReferences(bool allowed);
+
   // Adds `schema` as the resource `uri` (absolute, relative such as
   // "schemas/deployment.yaml", or empty), so that references can reach it and
   // `Compile` can compile it. Its "$id", if any, resolves against `uri`.

@@ -16,8 +16,10 @@ int main(int argc, char** argv) {
   }
   std::string app_name = tvx::tvxctl::UserAgentName(build_info::kVersion);
   // Never destroyed: the process ends right after its one command, and
-  // tearing the command tree and the clients down would only cost time.
-  auto* app = new tvx::tvxctl::App(build_info::kVersion, app_name, tvx::printer::Stdout(), std::cin, std::cerr);
+  // tearing the command tree and the clients down would only cost time (a
+  // static holds it, so that leak checkers see it as reachable).
+  static auto* app =
+      new tvx::tvxctl::App(build_info::kVersion, app_name, tvx::printer::Stdout(), std::cin, std::cerr);
   int code = app->Run(std::vector<std::string>(argv + 1, argv + argc));
   if (base::Status out = base::io::FlushStandardOutput(); !out) {
     std::cerr << out.error().Message() << "\n" << std::flush;

@@ -84,6 +84,9 @@ App::App(std::string version, std::string app_name, printer::Output& out, std::i
   root_->AddCommand(cmd::NewCreateCmd(tvx));
   root_->AddCommand(cmd::NewApplyCmd(tvx));
   root_->AddCommand(cmd::NewDeleteCmd(tvx));
+  root_->AddCommand(cmd::NewDeployCmd(tvx));
+  root_->AddCommand(cmd::NewDiffCmd(tvx));
+  root_->AddCommand(cmd::NewUpdateCmd(tvx));
   root_->AddCommand(cmd::NewVersionCmd(std::move(version)));
   root_->AddCommand(cmd::NewApiCmd(tvx));
   root_->AddCommand(cmd::NewConfigCmd(tvx));

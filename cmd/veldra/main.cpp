@@ -3,10 +3,12 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 #include "base/io/process.hpp"
 #include "cmd/veldra/commands.hpp"
+#include "internal/mcp/tools/pages.hpp"
 
 int main(int argc, char** argv) {
   // A client that goes away closes the pipes: a write to them must fail (and
@@ -15,6 +17,10 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   base::io::KeepStandardDescriptorsOpen();
   base::io::ReportEscapedExceptions("Error: ");
+  // The page templates are chosen once, before any command runs.
+  const char* home = std::getenv("HOME");
+  veldra::tools::SetPageTemplates(veldra::tools::ChoosePageTemplates(
+      home != nullptr && *home != '\0' ? std::optional<std::filesystem::path>(home) : std::nullopt));
   std::unique_ptr<base::command::Command> root = veldra::cmd::NewRootCommand(argc > 0 ? argv[0] : "veldra");
   root->SetArgs(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
   base::Status st = root->ExecuteContextC(base::command::Context::Background()).status;

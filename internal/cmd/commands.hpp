@@ -46,4 +46,18 @@ std::unique_ptr<base::command::Command> NewLoginCmd(Tvxctl& tvx, LoginSeams seam
 // The device login itself, with `open` for --open.
 base::Status RunLogin(Tvxctl& tvx, bool open, LoginSeams& seams);
 
+std::unique_ptr<base::command::Command> NewDeployCmd(Tvxctl& tvx);
+std::unique_ptr<base::command::Command> NewDiffCmd(Tvxctl& tvx);
+std::unique_ptr<base::command::Command> NewUpdateCmd(Tvxctl& tvx);
+std::unique_ptr<base::command::Command> NewUpdateDefinitionVersionCmd(Tvxctl& tvx);
+std::unique_ptr<base::command::Command> NewUpdateActiveResourceCmd(Tvxctl& tvx);
+
+// The set that one side of a set comparison names: a set ID, "." (the set the
+// current environment runs), "env/ID" or "deploy/REF".
+base::Result<std::string> extractSetId(Tvxctl& tvx, const std::string& arg);
+
+// Writes the service's comparison of two sets, both taken in the source's
+// application.
+base::Status doDeploymentSetDiffCmd(Tvxctl& tvx, const std::string& source, const std::string& destination);
+
 }  // namespace tvx::cmd

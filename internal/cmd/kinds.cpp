@@ -14,6 +14,19 @@
 namespace tvx::cmd {
 namespace {
 
+std::string JoinPieces(const std::vector<std::string>& pieces, size_t count) {
+  std::string out;
+  for (size_t i = 0; i < count && i < pieces.size(); ++i) out += (i ? "/" : "") + pieces[i];
+  return out;
+}
+
+bool IsOffset(std::string_view s) {
+  return s.size() >= 2 && s[0] == '+' &&
+         std::all_of(s.begin() + 1, s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
 std::string Lower(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -29,19 +42,6 @@ std::vector<std::string> Split(std::string_view s, char sep) {
     s.remove_prefix(at + 1);
   }
 }
-
-std::string JoinPieces(const std::vector<std::string>& pieces, size_t count) {
-  std::string out;
-  for (size_t i = 0; i < count && i < pieces.size(); ++i) out += (i ? "/" : "") + pieces[i];
-  return out;
-}
-
-bool IsOffset(std::string_view s) {
-  return s.size() >= 2 && s[0] == '+' &&
-         std::all_of(s.begin() + 1, s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-}  // namespace
 
 const std::vector<KindAliases>& KindTable() {
   static const std::vector<KindAliases> table = {

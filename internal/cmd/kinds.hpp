@@ -16,6 +16,12 @@
 
 namespace tvx::cmd {
 
+// ASCII lower case, as kind aliases and actions are compared.
+std::string Lower(std::string_view s);
+
+// The pieces between every `sep`, empty ones kept.
+std::vector<std::string> Split(std::string_view s, char sep);
+
 struct KindAliases {
   std::string_view kind;
   // The first is the kind's command word.

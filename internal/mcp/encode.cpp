@@ -198,7 +198,10 @@ base::Result<std::string> ToJson(const Annotations& a) { return base::json::Mars
 base::Result<std::string> ToJson(const ResourceContent& c) { return base::json::Marshal(c); }
 base::Result<std::string> ToJson(const CallToolResponseContent& c) { return base::json::Marshal(c); }
 base::Result<std::string> ToJson(const InitializeResponse& r) { return base::json::Marshal(r); }
-base::Result<std::string> ToJson(const ListToolsResponse& r) { return base::json::Marshal(r); }
+base::Result<std::string> ToJson(const ListToolsResponse& r) {
+  if (r.encoded != nullptr) return *r.encoded;
+  return base::json::Marshal(r);
+}
 base::Result<std::string> ToJson(const CallToolResponse& r) { return base::json::Marshal(r); }
 base::Result<std::string> ToJson(const ListPromptsResponse& r) { return base::json::Marshal(r); }
 base::Result<std::string> ToJson(const GetPromptResponse& r) { return base::json::Marshal(r); }

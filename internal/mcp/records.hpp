@@ -101,6 +101,9 @@ struct ToolResponse {
 struct ListToolsResponse {
   std::string next_cursor;
   std::vector<ToolResponse> tools;
+  // The encoded form of this answer, when the server keeps one: the table of
+  // tools is fixed while a session runs, so it is encoded once.
+  std::shared_ptr<const std::string> encoded;
 };
 
 struct CallToolRequest {

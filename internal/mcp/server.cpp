@@ -66,6 +66,12 @@ base::Result<ListToolsResponse> Impl::ListTools(const Ctx&, const ListToolsReque
     out.tools.push_back(ToolResponse{
         .name = tools_[i].name, .description = tools_[i].description, .input_schema = schemas_[i]});
   }
+  std::lock_guard lock(mu_);
+  if (encoded_tools_ == nullptr) {
+    ASSIGN_OR_RETURN(std::string text, ToJson(out));
+    encoded_tools_ = std::make_shared<const std::string>(std::move(text));
+  }
+  out.encoded = encoded_tools_;
   return out;
 }
 
@@ -82,6 +88,7 @@ void Impl::InjectTools(std::vector<Tool> tools) {
   std::lock_guard lock(mu_);
   for (const Tool& t : tools) schemas_.push_back(std::make_shared<const nlohmann::json>(t.input_schema));
   tools_.insert(tools_.end(), std::make_move_iterator(tools.begin()), std::make_move_iterator(tools.end()));
+  encoded_tools_ = nullptr;
 }
 
 }  // namespace veldra::mcp

@@ -79,6 +79,8 @@ class Impl final : public McpIo {
   std::vector<Tool> tools_;
   // The schemas of the tools, as the answers to "tools/list" share them.
   std::vector<std::shared_ptr<const nlohmann::json>> schemas_;
+  // The answer to "tools/list", encoded on its first use.
+  std::shared_ptr<const std::string> encoded_tools_;
   std::mutex mu_;
 };
 

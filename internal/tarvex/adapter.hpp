@@ -59,13 +59,13 @@ inline base::Error NotFound(const char* format, std::string_view id) {
 
 // How one call is read: the context of its own failures, the one status it
 // expects and the ApiError message of any other, and for a read the
-// not-found error of a 404 with the full ID it names.
+// not-found error of a 404 with the ID that it names (as a rule the full ID).
 struct Call {
   const char* context;
   int status;
   std::string_view unexpected;
   const char* not_found = nullptr;
-  std::string_view full_id = {};
+  std::string_view id = {};
 };
 
 // The status of an answer that carries no model.
@@ -80,7 +80,7 @@ template <class R, class M>
 base::Result<M> Answered(base::Result<R> r, std::optional<M> R::*model, const Call& call) {
   ASSIGN_OR_RETURN(R rsp, Sent(std::move(r), call.context));
   if (call.not_found != nullptr && rsp.StatusCode() == 404) {
-    return base::Fail(NotFound(call.not_found, call.full_id));
+    return base::Fail(NotFound(call.not_found, call.id));
   }
   TRY(Expect(rsp, call.status, call.unexpected));
   if (base::Result<const M*> m = Model(rsp.*model, call.context); !m) return base::Fail(m.error());

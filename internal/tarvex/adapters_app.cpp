@@ -34,20 +34,20 @@ class ResourceOrganization final : public Base {
  public:
   using Base::Base;
   base::Result<EntityPtr> GetObject(std::string_view full_id, std::string_view) override {
-    constexpr const char* kContext = "failed to get an organization: %w";
-    ASSIGN_OR_RETURN(
-        auto rsp, Sent(client().GetOrganizationWithResponse(Background(), extractOrgID(full_id)), kContext));
-    if (rsp.StatusCode() == 404) return base::Fail(NotFound("organization '%s' doesn't exists: %w", full_id));
-    TRY(Expect(rsp, 200, "get organization request returned unexpected status code"));
-    ASSIGN_OR_RETURN(const api::OrganizationResponse* m, Model(rsp.JSON200, kContext));
-    return fromOrganizationResponse(*m);
+    ASSIGN_OR_RETURN(auto m,
+                     Answered(client().GetOrganizationWithResponse(Background(), extractOrgID(full_id)),
+                              &api::GetOrganizationResponse::JSON200,
+                              {"failed to get an organization: %w", 200,
+                               "get organization request returned unexpected status code",
+                               "organization '%s' doesn't exists: %w", full_id}));
+    return fromOrganizationResponse(m);
   }
   base::Result<std::vector<EntityPtr>> ListObjects(std::string_view, std::string_view) override {
-    constexpr const char* kContext = "failed to list organizations: %w";
-    ASSIGN_OR_RETURN(auto rsp, Sent(client().ListOrganizationsWithResponse(Background()), kContext));
-    TRY(Expect(rsp, 200, "list organizations request returned unexpected status code"));
-    ASSIGN_OR_RETURN(const std::vector<api::OrganizationResponse>* list, Model(rsp.JSON200, kContext));
-    return mapSliceWithErr(*list, fromOrganizationResponse);
+    ASSIGN_OR_RETURN(auto list, Answered(client().ListOrganizationsWithResponse(Background()),
+                                         &api::ListOrganizationsResponse::JSON200,
+                                         {"failed to list organizations: %w", 200,
+                                          "list organizations request returned unexpected status code"}));
+    return mapSliceWithErr(list, fromOrganizationResponse);
   }
 };
 
@@ -74,40 +74,37 @@ class ResourceApplication final : public Base {
     body.Name = app->Entity.Name;
     if (app->Metadata.Annotations)
       body.SkipEnvironmentCreation = app->Metadata.Annotations->SkipEnvironmentCreation;
-    constexpr const char* kContext = "failed to create an application: %w";
-    ASSIGN_OR_RETURN(auto rsp,
-                     Sent(client().CreateApplicationWithResponse(Background(), OrgOf(*app), body), kContext));
-    TRY(Expect(rsp, 201, "create application request returned unexpected status code"));
-    ASSIGN_OR_RETURN(const api::ApplicationResponse* m, Model(rsp.JSON201, kContext));
-    return applicationToObject(*m);
+    ASSIGN_OR_RETURN(auto m, Answered(client().CreateApplicationWithResponse(Background(), OrgOf(*app), body),
+                                      &api::CreateApplicationResponse::JSON201,
+                                      {"failed to create an application: %w", 201,
+                                       "create application request returned unexpected status code"}));
+    return applicationToObject(m);
   }
   base::Result<EntityPtr> UpdateObject(const entities::Entity& entity) override {
     ASSIGN_OR_RETURN(const entities::Application* app, ToSpecificEntity<entities::Application>(entity));
     api::ApplicationPatchPayload body;
     body.Name = app->Entity.Name;
-    constexpr const char* kContext = "failed to update an application: %w";
-    ASSIGN_OR_RETURN(auto rsp, Sent(client().PatchApplicationWithResponse(Background(), OrgOf(*app),
-                                                                          app->Metadata.Id, body),
-                                    kContext));
-    TRY(Expect(rsp, 200, "update application request returned unexpected status code"));
-    ASSIGN_OR_RETURN(const api::ApplicationResponse* m, Model(rsp.JSON200, kContext));
-    return applicationToObject(*m);
+    ASSIGN_OR_RETURN(auto m, Answered(client().PatchApplicationWithResponse(Background(), OrgOf(*app),
+                                                                            app->Metadata.Id, body),
+                                      &api::PatchApplicationResponse::JSON200,
+                                      {"failed to update an application: %w", 200,
+                                       "update application request returned unexpected status code"}));
+    return applicationToObject(m);
   }
   base::Status DeleteObject(std::string_view full_id, std::string_view, bool) override {
-    ASSIGN_OR_RETURN(auto rsp, Sent(client().DeleteApplicationWithResponse(
-                                        Background(), extractOrgID(full_id), extractAppID(full_id)),
-                                    "failed to delete an application: %w"));
-    return Expect(rsp, 204, "delete application request returned unexpected status code");
+    return Answered(
+        client().DeleteApplicationWithResponse(Background(), extractOrgID(full_id), extractAppID(full_id)),
+        {"failed to delete an application: %w", 204,
+         "delete application request returned unexpected status code"});
   }
   base::Result<EntityPtr> GetObject(std::string_view full_id, std::string_view) override {
-    constexpr const char* kContext = "failed to get an application: %w";
-    ASSIGN_OR_RETURN(auto rsp, Sent(client().GetApplicationWithResponse(Background(), extractOrgID(full_id),
-                                                                        extractAppID(full_id)),
-                                    kContext));
-    if (rsp.StatusCode() == 404) return base::Fail(NotFound("application '%s' doesn't exists: %w", full_id));
-    TRY(Expect(rsp, 200, "get application request returned unexpected status code"));
-    ASSIGN_OR_RETURN(const api::ApplicationResponse* m, Model(rsp.JSON200, kContext));
-    return applicationToObject(*m);
+    ASSIGN_OR_RETURN(auto m, Answered(client().GetApplicationWithResponse(Background(), extractOrgID(full_id),
+                                                                          extractAppID(full_id)),
+                                      &api::GetApplicationResponse::JSON200,
+                                      {"failed to get an application: %w", 200,
+                                       "get application request returned unexpected status code",
+                                       "application '%s' doesn't exists: %w", full_id}));
+    return applicationToObject(m);
   }
   base::Result<std::vector<EntityPtr>> ListObjects(std::string_view full_id, std::string_view) override {
     constexpr const char* kContext = "failed to list applications: %w";
@@ -172,27 +169,25 @@ class ResourceEnvironment final : public Base {
     body.Name = env->Entity.Name;
     body.Type = env->Entity.Type;
     body.FromDeployId = env->Entity.FromDeploy;
-    constexpr const char* kContext = "failed to create an environment: %w";
     auto [org, app] = Parents(*env);
-    ASSIGN_OR_RETURN(auto rsp,
-                     Sent(client().CreateEnvironmentWithResponse(Background(), org, app, body), kContext));
-    TRY(Expect(rsp, 201, "create environment request returned unexpected status code"));
-    ASSIGN_OR_RETURN(const api::EnvironmentResponse* m, Model(rsp.JSON201, kContext));
-    return fromEnvironmentResponse(org, app, *m);
+    ASSIGN_OR_RETURN(auto m, Answered(client().CreateEnvironmentWithResponse(Background(), org, app, body),
+                                      &api::CreateEnvironmentResponse::JSON201,
+                                      {"failed to create an environment: %w", 201,
+                                       "create environment request returned unexpected status code"}));
+    return fromEnvironmentResponse(org, app, m);
   }
   // Only the name may change: the type and the source deployment are never sent.
   base::Result<EntityPtr> UpdateObject(const entities::Entity& entity) override {
     ASSIGN_OR_RETURN(const entities::Environment* env, ToSpecificEntity<entities::Environment>(entity));
     api::EnvironmentBaseUpdateRequest body;
     body.Name = env->Entity.Name;
-    constexpr const char* kContext = "failed to update an environment: %w";
     auto [org, app] = Parents(*env);
-    ASSIGN_OR_RETURN(
-        auto rsp, Sent(client().UpdateEnvironmentWithResponse(Background(), org, app, env->Metadata.Id, body),
-                       kContext));
-    TRY(Expect(rsp, 200, "update environment request returned unexpected status code"));
-    ASSIGN_OR_RETURN(const api::EnvironmentResponse* m, Model(rsp.JSON200, kContext));
-    return fromEnvironmentResponse(org, app, *m);
+    ASSIGN_OR_RETURN(auto m, Answered(client().UpdateEnvironmentWithResponse(Background(), org, app,
+                                                                             env->Metadata.Id, body),
+                                      &api::UpdateEnvironmentResponse::JSON200,
+                                      {"failed to update an environment: %w", 200,
+                                       "update environment request returned unexpected status code"}));
+    return fromEnvironmentResponse(org, app, m);
   }
   base::Status ValidateUpdateForUnmodifiableFields(const entities::Entity& existing,
                                                    const entities::Entity& updated) override {
@@ -209,31 +204,29 @@ class ResourceEnvironment final : public Base {
     return base::Ok();
   }
   base::Status DeleteObject(std::string_view full_id, std::string_view, bool) override {
-    ASSIGN_OR_RETURN(
-        auto rsp, Sent(client().DeleteEnvironmentWithResponse(Background(), extractOrgID(full_id),
-                                                              extractAppID(full_id), extractEnvID(full_id)),
-                       "failed to delete an environment: %w"));
-    return Expect(rsp, 204, "delete environment request returned unexpected status code");
+    return Answered(client().DeleteEnvironmentWithResponse(Background(), extractOrgID(full_id),
+                                                           extractAppID(full_id), extractEnvID(full_id)),
+                    {"failed to delete an environment: %w", 204,
+                     "delete environment request returned unexpected status code"});
   }
   base::Result<EntityPtr> GetObject(std::string_view full_id, std::string_view) override {
-    constexpr const char* kContext = "failed to get an environment: %w";
     std::string org = extractOrgID(full_id), app = extractAppID(full_id);
     ASSIGN_OR_RETURN(
-        auto rsp,
-        Sent(client().GetEnvironmentWithResponse(Background(), org, app, extractEnvID(full_id)), kContext));
-    if (rsp.StatusCode() == 404) return base::Fail(NotFound("environment '%s' doesn't exists: %w", full_id));
-    TRY(Expect(rsp, 200, "get environment request returned unexpected status code"));
-    ASSIGN_OR_RETURN(const api::EnvironmentResponse* m, Model(rsp.JSON200, kContext));
-    return fromEnvironmentResponse(org, app, *m);
+        auto m, Answered(client().GetEnvironmentWithResponse(Background(), org, app, extractEnvID(full_id)),
+                         &api::GetEnvironmentResponse::JSON200,
+                         {"failed to get an environment: %w", 200,
+                          "get environment request returned unexpected status code",
+                          "environment '%s' doesn't exists: %w", full_id}));
+    return fromEnvironmentResponse(org, app, m);
   }
   base::Result<std::vector<EntityPtr>> ListObjects(std::string_view full_id, std::string_view) override {
-    constexpr const char* kContext = "failed to list environment: %w";
     std::string org = extractOrgID(full_id), app = extractAppID(full_id);
-    ASSIGN_OR_RETURN(auto rsp, Sent(client().ListEnvironmentsWithResponse(Background(), org, app), kContext));
-    TRY(Expect(rsp, 200, "list environment request returned unexpected status code"));
-    ASSIGN_OR_RETURN(const std::vector<api::EnvironmentResponse>* list, Model(rsp.JSON200, kContext));
+    ASSIGN_OR_RETURN(auto list, Answered(client().ListEnvironmentsWithResponse(Background(), org, app),
+                                         &api::ListEnvironmentsResponse::JSON200,
+                                         {"failed to list environment: %w", 200,
+                                          "list environment request returned unexpected status code"}));
     return mapSliceWithErr(
-        *list, [&](const api::EnvironmentResponse& m) { return fromEnvironmentResponse(org, app, m); });
+        list, [&](const api::EnvironmentResponse& m) { return fromEnvironmentResponse(org, app, m); });
   }
 
  private:
@@ -261,54 +254,50 @@ class ResourceEnvironmentType final : public Base {
     api::EnvironmentTypeRequest body;
     body.Id = type->Metadata.Id;
     body.Description = type->Entity.Description;
-    constexpr const char* kContext = "failed to create an environment type: %w";
     std::string org = type->Metadata.OrgId.value_or("");
-    ASSIGN_OR_RETURN(auto rsp,
-                     Sent(client().CreateEnvironmentTypeWithResponse(Background(), org, body), kContext));
-    TRY(Expect(rsp, 201, "create environment type request returned unexpected status code"));
-    ASSIGN_OR_RETURN(const api::EnvironmentTypeResponse* m, Model(rsp.JSON201, kContext));
-    return fromEnvironmentTypeResponse(org, *m);
+    ASSIGN_OR_RETURN(auto m, Answered(client().CreateEnvironmentTypeWithResponse(Background(), org, body),
+                                      &api::CreateEnvironmentTypeResponse::JSON201,
+                                      {"failed to create an environment type: %w", 201,
+                                       "create environment type request returned unexpected status code"}));
+    return fromEnvironmentTypeResponse(org, m);
   }
   base::Result<EntityPtr> UpdateObject(const entities::Entity& entity) override {
     ASSIGN_OR_RETURN(const entities::EnvironmentType* type,
                      ToSpecificEntity<entities::EnvironmentType>(entity));
     api::UpdateEnvironmentTypePayloadRequest body;
     body.Description = type->Entity.Description;
-    constexpr const char* kContext = "failed to update an environment type: %w";
     std::string org = type->Metadata.OrgId.value_or("");
-    ASSIGN_OR_RETURN(
-        auto rsp, Sent(client().UpdateEnvironmentTypeWithResponse(Background(), org, type->Metadata.Id, body),
-                       kContext));
-    TRY(Expect(rsp, 200, "update environment type request returned unexpected status code"));
-    ASSIGN_OR_RETURN(const api::EnvironmentTypeResponse* m, Model(rsp.JSON200, kContext));
-    return fromEnvironmentTypeResponse(org, *m);
+    ASSIGN_OR_RETURN(auto m, Answered(client().UpdateEnvironmentTypeWithResponse(Background(), org,
+                                                                                 type->Metadata.Id, body),
+                                      &api::UpdateEnvironmentTypeResponse::JSON200,
+                                      {"failed to update an environment type: %w", 200,
+                                       "update environment type request returned unexpected status code"}));
+    return fromEnvironmentTypeResponse(org, m);
   }
   base::Status DeleteObject(std::string_view full_id, std::string_view, bool) override {
-    ASSIGN_OR_RETURN(auto rsp, Sent(client().DeleteEnvironmentTypeWithResponse(
-                                        Background(), extractOrgID(full_id), extractEnvTypeID(full_id)),
-                                    "failed to delete an environment type: %w"));
-    return Expect(rsp, 204, "delete environment type request returned unexpected status code");
+    return Answered(client().DeleteEnvironmentTypeWithResponse(Background(), extractOrgID(full_id),
+                                                               extractEnvTypeID(full_id)),
+                    {"failed to delete an environment type: %w", 204,
+                     "delete environment type request returned unexpected status code"});
   }
   base::Result<EntityPtr> GetObject(std::string_view full_id, std::string_view) override {
-    constexpr const char* kContext = "failed to get an environment type: %w";
     std::string org = extractOrgID(full_id);
-    ASSIGN_OR_RETURN(
-        auto rsp, Sent(client().GetEnvironmentTypeWithResponse(Background(), org, extractEnvTypeID(full_id)),
-                       kContext));
-    if (rsp.StatusCode() == 404)
-      return base::Fail(NotFound("environment type '%s' doesn't exists: %w", full_id));
-    TRY(Expect(rsp, 200, "get environment type request returned unexpected status code"));
-    ASSIGN_OR_RETURN(const api::EnvironmentTypeResponse* m, Model(rsp.JSON200, kContext));
-    return fromEnvironmentTypeResponse(org, *m);
+    ASSIGN_OR_RETURN(auto m, Answered(client().GetEnvironmentTypeWithResponse(Background(), org,
+                                                                              extractEnvTypeID(full_id)),
+                                      &api::GetEnvironmentTypeResponse::JSON200,
+                                      {"failed to get an environment type: %w", 200,
+                                       "get environment type request returned unexpected status code",
+                                       "environment type '%s' doesn't exists: %w", full_id}));
+    return fromEnvironmentTypeResponse(org, m);
   }
   base::Result<std::vector<EntityPtr>> ListObjects(std::string_view full_id, std::string_view) override {
-    constexpr const char* kContext = "failed to list environment type: %w";
     std::string org = extractOrgID(full_id);
-    ASSIGN_OR_RETURN(auto rsp, Sent(client().ListEnvironmentTypesWithResponse(Background(), org), kContext));
-    TRY(Expect(rsp, 200, "list environment type request returned unexpected status code"));
-    ASSIGN_OR_RETURN(const std::vector<api::EnvironmentTypeResponse>* list, Model(rsp.JSON200, kContext));
+    ASSIGN_OR_RETURN(auto list, Answered(client().ListEnvironmentTypesWithResponse(Background(), org),
+                                         &api::ListEnvironmentTypesResponse::JSON200,
+                                         {"failed to list environment type: %w", 200,
+                                          "list environment type request returned unexpected status code"}));
     return mapSlice(
-        *list, [&](const api::EnvironmentTypeResponse& m) { return fromEnvironmentTypeResponse(org, m); });
+        list, [&](const api::EnvironmentTypeResponse& m) { return fromEnvironmentTypeResponse(org, m); });
   }
 };
 

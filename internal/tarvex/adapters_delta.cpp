@@ -94,43 +94,41 @@ class ResourceDelta final : public Base {
     base::Result<api::DeltaRequest> req = toDeltaRequest(*delta);
     if (!req) return base::Fail(base::Errorf("failed to create a delta request: %w", req.error()));
     std::string org = delta->Metadata.OrgId.value_or(""), app = delta->Metadata.AppId.value_or("");
-    constexpr const char* kContext = "failed to update delta: %w";
-    ASSIGN_OR_RETURN(auto rsp, Sent(client().PatchDeltaWithResponse(
-                                        Background(), org, app, delta->Metadata.Id.value_or(""),
-                                        std::vector<api::DeltaRequest>{std::move(*req)}),
-                                    kContext));
-    TRY(Expect(rsp, 200, "update delta request returned unexpected status code"));
-    ASSIGN_OR_RETURN(const api::DeltaResponse* m, Model(rsp.JSON200, kContext));
-    return DeltaObject(org, app, *m);
+    ASSIGN_OR_RETURN(
+        auto m,
+        Answered(
+            client().PatchDeltaWithResponse(Background(), org, app, delta->Metadata.Id.value_or(""),
+                                            std::vector<api::DeltaRequest>{std::move(*req)}),
+            &api::PatchDeltaResponse::JSON200,
+            {"failed to update delta: %w", 200, "update delta request returned unexpected status code"}));
+    return DeltaObject(org, app, m);
   }
   // Deltas are never removed: delete archives them.
   base::Status DeleteObject(std::string_view full_id, std::string_view, bool) override {
-    ASSIGN_OR_RETURN(auto rsp, Sent(client().ArchiveDeltaWithResponse(
-                                        Background(), extractParam(full_id, "orgs"),
-                                        extractParam(full_id, "apps"), extractParam(full_id, "deltas"), true),
-                                    "failed to archive delta: %w"));
-    return Expect(rsp, 204, "archive delta request returned unexpected status code");
+    return Answered(
+        client().ArchiveDeltaWithResponse(Background(), extractParam(full_id, "orgs"),
+                                          extractParam(full_id, "apps"), extractParam(full_id, "deltas"),
+                                          true),
+        {"failed to archive delta: %w", 204, "archive delta request returned unexpected status code"});
   }
   base::Result<EntityPtr> GetObject(std::string_view full_id, std::string_view) override {
-    constexpr const char* kContext = "failed to get delta: %w";
     std::string org = extractParam(full_id, "orgs"), app = extractParam(full_id, "apps");
     ASSIGN_OR_RETURN(
-        auto rsp, Sent(client().GetDeltaWithResponse(Background(), org, app, extractParam(full_id, "deltas")),
-                       kContext));
-    if (rsp.StatusCode() == 404) return base::Fail(NotFound("delta %s does not exit: %w", full_id));
-    TRY(Expect(rsp, 200, "get delta request returned unexpected status code"));
-    ASSIGN_OR_RETURN(const api::DeltaResponse* m, Model(rsp.JSON200, kContext));
-    return DeltaObject(org, app, *m);
+        auto m,
+        Answered(client().GetDeltaWithResponse(Background(), org, app, extractParam(full_id, "deltas")),
+                 &api::GetDeltaResponse::JSON200,
+                 {"failed to get delta: %w", 200, "get delta request returned unexpected status code",
+                  "delta %s does not exit: %w", full_id}));
+    return DeltaObject(org, app, m);
   }
   base::Result<std::vector<EntityPtr>> ListObjects(std::string_view full_id, std::string_view) override {
-    constexpr const char* kContext = "failed to list deltas: %w";
     std::string org = extractParam(full_id, "orgs"), app = extractParam(full_id, "apps");
     api::ListDeltasParams params;
-    ASSIGN_OR_RETURN(auto rsp,
-                     Sent(client().ListDeltasWithResponse(Background(), org, app, &params), kContext));
-    TRY(Expect(rsp, 200, "list deltas request returned unexpected status code"));
-    ASSIGN_OR_RETURN(const std::vector<api::DeltaResponse>* list, Model(rsp.JSON200, kContext));
-    return mapSliceWithErr(*list, [&](const api::DeltaResponse& m) { return DeltaObject(org, app, m); });
+    ASSIGN_OR_RETURN(auto list, Answered(client().ListDeltasWithResponse(Background(), org, app, &params),
+                                         &api::ListDeltasResponse::JSON200,
+                                         {"failed to list deltas: %w", 200,
+                                          "list deltas request returned unexpected status code"}));
+    return mapSliceWithErr(list, [&](const api::DeltaResponse& m) { return DeltaObject(org, app, m); });
   }
 };
 
@@ -169,12 +167,12 @@ class ResourceSet final : public Base {
     return fromSetResponse(org, app, set);
   }
   base::Result<std::vector<EntityPtr>> ListObjects(std::string_view full_id, std::string_view) override {
-    constexpr const char* kContext = "failed to list sets: %w";
     std::string org = extractParam(full_id, "orgs"), app = extractParam(full_id, "apps");
-    ASSIGN_OR_RETURN(auto rsp, Sent(client().ListSetsWithResponse(Background(), org, app), kContext));
-    TRY(Expect(rsp, 200, "list sets request returned an unexpected status code"));
-    ASSIGN_OR_RETURN(const std::vector<api::SetResponse>* list, Model(rsp.JSON200, kContext));
-    return mapSliceWithErr(*list, [&](const api::SetResponse& m) { return fromSetResponse(org, app, m); });
+    ASSIGN_OR_RETURN(
+        auto list,
+        Answered(client().ListSetsWithResponse(Background(), org, app), &api::ListSetsResponse::JSON200,
+                 {"failed to list sets: %w", 200, "list sets request returned an unexpected status code"}));
+    return mapSliceWithErr(list, [&](const api::SetResponse& m) { return fromSetResponse(org, app, m); });
   }
 };
 
@@ -190,37 +188,34 @@ class ResourceDeployment final : public Base {
     body.DeltaId = d->Entity.DeltaId;
     body.SetId = d->Entity.SetId;
     body.ValueSetVersionId = d->Entity.ValueSetVersionId;
-    constexpr const char* kContext = "failed to create deployment: %w";
     std::string org = d->Metadata.OrgId.value_or(""), app = d->Metadata.AppId.value_or("");
-    ASSIGN_OR_RETURN(auto rsp, Sent(client().CreateDeploymentWithResponse(
-                                        Background(), org, app, d->Metadata.EnvId.value_or(""), body),
-                                    kContext));
-    TRY(Expect(rsp, 201, "create deployment request returned unexpected status code"));
-    ASSIGN_OR_RETURN(const api::DeploymentResponse* m, Model(rsp.JSON201, kContext));
-    return deploymentToObject(org, app, *m);
+    ASSIGN_OR_RETURN(auto m, Answered(client().CreateDeploymentWithResponse(
+                                          Background(), org, app, d->Metadata.EnvId.value_or(""), body),
+                                      &api::CreateDeploymentResponse::JSON201,
+                                      {"failed to create deployment: %w", 201,
+                                       "create deployment request returned unexpected status code"}));
+    return deploymentToObject(org, app, m);
   }
   base::Result<EntityPtr> GetObject(std::string_view full_id, std::string_view) override {
-    constexpr const char* kContext = "failed to get deployment: %w";
     std::string org = extractParam(full_id, "orgs"), app = extractParam(full_id, "apps");
     std::string deploy = extractParam(full_id, "deploys");
-    ASSIGN_OR_RETURN(auto rsp, Sent(client().GetDeploymentWithResponse(Background(), org, app,
-                                                                       extractParam(full_id, "envs"), deploy),
-                                    kContext));
-    if (rsp.StatusCode() == 404) return base::Fail(NotFound("deployment '%s' not found: %w", deploy));
-    TRY(Expect(rsp, 200, "get deployment request returned unexpected status code"));
-    ASSIGN_OR_RETURN(const api::DeploymentResponse* m, Model(rsp.JSON200, kContext));
-    return deploymentToObject(org, app, *m);
+    ASSIGN_OR_RETURN(auto m, Answered(client().GetDeploymentWithResponse(
+                                          Background(), org, app, extractParam(full_id, "envs"), deploy),
+                                      &api::GetDeploymentResponse::JSON200,
+                                      {"failed to get deployment: %w", 200,
+                                       "get deployment request returned unexpected status code",
+                                       "deployment '%s' not found: %w", deploy}));
+    return deploymentToObject(org, app, m);
   }
   base::Result<std::vector<EntityPtr>> ListObjects(std::string_view full_id, std::string_view) override {
-    constexpr const char* kContext = "failed to list deployments: %w";
     std::string org = extractParam(full_id, "orgs"), app = extractParam(full_id, "apps");
     api::ListDeploymentsParams params;
-    ASSIGN_OR_RETURN(auto rsp, Sent(client().ListDeploymentsWithResponse(
-                                        Background(), org, app, extractParam(full_id, "envs"), &params),
-                                    kContext));
-    TRY(Expect(rsp, 200, "list deployments request returned unexpected status code"));
-    ASSIGN_OR_RETURN(const std::vector<api::DeploymentResponse>* list, Model(rsp.JSON200, kContext));
-    return mapSlice(*list, [&](const api::DeploymentResponse& m) { return deploymentToObject(org, app, m); });
+    ASSIGN_OR_RETURN(auto list, Answered(client().ListDeploymentsWithResponse(
+                                             Background(), org, app, extractParam(full_id, "envs"), &params),
+                                         &api::ListDeploymentsResponse::JSON200,
+                                         {"failed to list deployments: %w", 200,
+                                          "list deployments request returned unexpected status code"}));
+    return mapSlice(list, [&](const api::DeploymentResponse& m) { return deploymentToObject(org, app, m); });
   }
 };
 
@@ -230,15 +225,14 @@ class ResourceDeploymentError final : public Base {
  public:
   using Base::Base;
   base::Result<std::vector<EntityPtr>> ListObjects(std::string_view full_id, std::string_view) override {
-    constexpr const char* kContext = "failed to list deployment errors: %w";
     std::string org = extractParam(full_id, "orgs"), app = extractParam(full_id, "apps");
     std::string env = extractParam(full_id, "envs"), deploy = extractParam(full_id, "deploys");
-    ASSIGN_OR_RETURN(
-        auto rsp,
-        Sent(client().ListDeploymentErrorsWithResponse(Background(), org, app, env, deploy), kContext));
-    TRY(Expect(rsp, 200, "list deployment errors request returned unexpected status code"));
-    ASSIGN_OR_RETURN(const std::vector<api::DeploymentErrorResponse>* list, Model(rsp.JSON200, kContext));
-    return mapSlice(*list, [&](const api::DeploymentErrorResponse& m) -> EntityPtr {
+    ASSIGN_OR_RETURN(auto list,
+                     Answered(client().ListDeploymentErrorsWithResponse(Background(), org, app, env, deploy),
+                              &api::ListDeploymentErrorsResponse::JSON200,
+                              {"failed to list deployment errors: %w", 200,
+                               "list deployment errors request returned unexpected status code"}));
+    return mapSlice(list, [&](const api::DeploymentErrorResponse& m) -> EntityPtr {
       auto e = NewEntity<entities::DeploymentError>("DeploymentError");
       e->Metadata = entities::DeploymentErrorMetadata{app, deploy, env, org};
       e->Entity = nlohmann::json::object();

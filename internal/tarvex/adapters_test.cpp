@@ -719,6 +719,18 @@ TEST_F(AdaptersTest, ArtefactVersionAnswers) {
   EXPECT_TRUE(base::Is(got.error(), ErrObjectNotFound()));
   EXPECT_EQ(Sent(), (Strings{"GET /orgs/acme/artefact-versions", "GET /orgs/acme/artefact-versions/a",
                              "GET /orgs/acme/artefact-versions/zz"}));
+
+  // Applied: a version that exists cannot change; one that the service does not know is created.
+  auto av = Doc<entities::ArtefactVersion>(
+      R"({"apiVersion":"v","kind":"ArtefactVersion","metadata":{"id":"a","org_id":"acme"},)"
+      R"("entity":{"type":"container","name":"n"}})");
+  Answer(200, R"({"type":"container","id":"a","name":"n"})");
+  EXPECT_EQ(api_->CreateOrUpdateObject(av).error().Message(),
+            "kind 'ArtefactVersion' doesn't support update");
+  Answer(404, R"({"error":"x"})").Answer(200, R"({"type":"container","id":"a","name":"n"})");
+  ASSERT_TRUE(api_->CreateOrUpdateObject(av));
+  EXPECT_EQ(Sent(), (Strings{"GET /orgs/acme/artefact-versions/a", "GET /orgs/acme/artefact-versions/a",
+                             R"(POST /orgs/acme/artefact-versions {"name":"n","type":"container"})"}));
 }
 
 }  // namespace

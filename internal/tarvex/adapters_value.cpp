@@ -53,22 +53,18 @@ class ResourceValue final : public Base {
       body.Value = content.Value;
     }
     std::string org = v->Metadata.OrgId.value_or(""), app = v->Metadata.AppId.value_or("");
-    constexpr const char* kContext = "failed to create an value: %w";
-    constexpr const char* kUnexpected = "create value request returned unexpected status code";
+    const Call call = {"failed to create an value: %w", 201,
+                       "create value request returned unexpected status code"};
     if (v->Metadata.EnvId) {
-      ASSIGN_OR_RETURN(auto rsp, Sent(client().PostOrgsOrgIdAppsAppIdEnvsEnvIdValuesWithResponse(
-                                          Background(), org, app, *v->Metadata.EnvId, body),
-                                      kContext));
-      TRY(Expect(rsp, 201, kUnexpected));
-      ASSIGN_OR_RETURN(const api::ValueResponse* m, Model(rsp.JSON201, kContext));
-      return fromValueResponse(org, app, *v->Metadata.EnvId, *m);
+      ASSIGN_OR_RETURN(auto m, Answered(client().PostOrgsOrgIdAppsAppIdEnvsEnvIdValuesWithResponse(
+                                            Background(), org, app, *v->Metadata.EnvId, body),
+                                        &api::PostOrgsOrgIdAppsAppIdEnvsEnvIdValuesResponse::JSON201, call));
+      return fromValueResponse(org, app, *v->Metadata.EnvId, m);
     }
-    ASSIGN_OR_RETURN(
-        auto rsp,
-        Sent(client().PostOrgsOrgIdAppsAppIdValuesWithResponse(Background(), org, app, body), kContext));
-    TRY(Expect(rsp, 201, kUnexpected));
-    ASSIGN_OR_RETURN(const api::ValueResponse* m, Model(rsp.JSON201, kContext));
-    return fromValueResponse(org, app, "", *m);
+    ASSIGN_OR_RETURN(auto m,
+                     Answered(client().PostOrgsOrgIdAppsAppIdValuesWithResponse(Background(), org, app, body),
+                              &api::PostOrgsOrgIdAppsAppIdValuesResponse::JSON201, call));
+    return fromValueResponse(org, app, "", m);
   }
 
   base::Result<EntityPtr> UpdateObject(const entities::Entity& entity) override {
@@ -79,22 +75,19 @@ class ResourceValue final : public Base {
     body.Value = v->Entity.Value;
     std::string org = v->Metadata.OrgId.value_or(""), app = v->Metadata.AppId.value_or("");
     const std::string& key = v->Metadata.Key;
-    constexpr const char* kContext = "failed to update an value: %w";
-    constexpr const char* kUnexpected = "update value request returned unexpected status code";
+    const Call call = {"failed to update an value: %w", 200,
+                       "update value request returned unexpected status code"};
     if (v->Metadata.EnvId) {
-      ASSIGN_OR_RETURN(auto rsp, Sent(client().PutOrgsOrgIdAppsAppIdEnvsEnvIdValuesKeyWithResponse(
-                                          Background(), org, app, *v->Metadata.EnvId, key, body),
-                                      kContext));
-      TRY(Expect(rsp, 200, kUnexpected));
-      ASSIGN_OR_RETURN(const api::ValueResponse* m, Model(rsp.JSON200, kContext));
-      return fromValueResponse(org, app, *v->Metadata.EnvId, *m);
+      ASSIGN_OR_RETURN(auto m,
+                       Answered(client().PutOrgsOrgIdAppsAppIdEnvsEnvIdValuesKeyWithResponse(
+                                    Background(), org, app, *v->Metadata.EnvId, key, body),
+                                &api::PutOrgsOrgIdAppsAppIdEnvsEnvIdValuesKeyResponse::JSON200, call));
+      return fromValueResponse(org, app, *v->Metadata.EnvId, m);
     }
-    ASSIGN_OR_RETURN(
-        auto rsp, Sent(client().PutOrgsOrgIdAppsAppIdValuesKeyWithResponse(Background(), org, app, key, body),
-                       kContext));
-    TRY(Expect(rsp, 200, kUnexpected));
-    ASSIGN_OR_RETURN(const api::ValueResponse* m, Model(rsp.JSON200, kContext));
-    return fromValueResponse(org, app, "", *m);
+    ASSIGN_OR_RETURN(auto m, Answered(client().PutOrgsOrgIdAppsAppIdValuesKeyWithResponse(Background(), org,
+                                                                                          app, key, body),
+                                      &api::PutOrgsOrgIdAppsAppIdValuesKeyResponse::JSON200, call));
+    return fromValueResponse(org, app, "", m);
   }
 
   // A document that leaves is_secret out keeps the stored setting (an update
@@ -115,18 +108,15 @@ class ResourceValue final : public Base {
   base::Status DeleteObject(std::string_view full_id, std::string_view, bool) override {
     std::string org = extractParam(full_id, "orgs"), app = extractParam(full_id, "apps");
     std::string env = extractParam(full_id, "envs"), key = extractParam(full_id, "values");
-    constexpr const char* kContext = "failed to delete an value: %w";
-    constexpr const char* kUnexpected = "delete value request returned unexpected status code";
+    const Call call = {"failed to delete an value: %w", 204,
+                       "delete value request returned unexpected status code"};
     if (!env.empty()) {
-      ASSIGN_OR_RETURN(auto rsp, Sent(client().DeleteOrgsOrgIdAppsAppIdEnvsEnvIdValuesKeyWithResponse(
-                                          Background(), org, app, env, key),
-                                      kContext));
-      return Expect(rsp, 204, kUnexpected);
+      return Answered(
+          client().DeleteOrgsOrgIdAppsAppIdEnvsEnvIdValuesKeyWithResponse(Background(), org, app, env, key),
+          call);
     }
-    ASSIGN_OR_RETURN(
-        auto rsp,
-        Sent(client().DeleteOrgsOrgIdAppsAppIdValuesKeyWithResponse(Background(), org, app, key), kContext));
-    return Expect(rsp, 204, kUnexpected);
+    return Answered(client().DeleteOrgsOrgIdAppsAppIdValuesKeyWithResponse(Background(), org, app, key),
+                    call);
   }
 
   // The service reads no single value: the one of the list with this full ID.
@@ -141,22 +131,19 @@ class ResourceValue final : public Base {
   base::Result<std::vector<EntityPtr>> ListObjects(std::string_view full_id, std::string_view) override {
     std::string org = extractParam(full_id, "orgs"), app = extractParam(full_id, "apps");
     std::string env = extractParam(full_id, "envs");
-    constexpr const char* kContext = "failed to list value: %w";
-    constexpr const char* kUnexpected = "list value request returned unexpected status code";
+    const Call call = {"failed to list value: %w", 200, "list value request returned unexpected status code"};
     auto convert = [&](const api::ValueResponse& m) { return fromValueResponse(org, app, env, m); };
     if (!env.empty()) {
-      ASSIGN_OR_RETURN(auto rsp, Sent(client().GetOrgsOrgIdAppsAppIdEnvsEnvIdValuesWithResponse(
-                                          Background(), org, app, env),
-                                      kContext));
-      TRY(Expect(rsp, 200, kUnexpected));
-      ASSIGN_OR_RETURN(const std::vector<api::ValueResponse>* list, Model(rsp.JSON200, kContext));
-      return mapSlice(*list, convert);
+      ASSIGN_OR_RETURN(
+          auto list,
+          Answered(client().GetOrgsOrgIdAppsAppIdEnvsEnvIdValuesWithResponse(Background(), org, app, env),
+                   &api::GetOrgsOrgIdAppsAppIdEnvsEnvIdValuesResponse::JSON200, call));
+      return mapSlice(list, convert);
     }
-    ASSIGN_OR_RETURN(
-        auto rsp, Sent(client().GetOrgsOrgIdAppsAppIdValuesWithResponse(Background(), org, app), kContext));
-    TRY(Expect(rsp, 200, kUnexpected));
-    ASSIGN_OR_RETURN(const std::vector<api::ValueResponse>* list, Model(rsp.JSON200, kContext));
-    return mapSlice(*list, convert);
+    ASSIGN_OR_RETURN(auto list,
+                     Answered(client().GetOrgsOrgIdAppsAppIdValuesWithResponse(Background(), org, app),
+                              &api::GetOrgsOrgIdAppsAppIdValuesResponse::JSON200, call));
+    return mapSlice(list, convert);
   }
 };
 

@@ -30,10 +30,7 @@ TEST_F(StartTest, NoCommandOrHelpPrintsHelpWithoutReadingTheConfiguration) {
                         "Find more information at https://docs.tarvex.example/cli\n\nUsage:\n"))
       << r.out;
   EXPECT_NE(r.out.find("  resources   Commands to managed your resources\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("Additional help topics:\n"
-                       "  tvxctl score      Commands to operate on score files\n"),
-            std::string::npos)
-      << r.out;
+  EXPECT_NE(r.out.find("  score       Commands to operate on score files\n"), std::string::npos) << r.out;
 }
 
 TEST_F(StartTest, Version) {

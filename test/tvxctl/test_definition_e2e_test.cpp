@@ -142,6 +142,17 @@ TEST_F(TestDefinition, SecretReferences) {
       "\"value\" "
       "property is specified, it must be a placeholder and must be the only property.\n");
 
+  // A reference at the top stands for the whole secrets map, which must be one.
+  std::string whole = home_.Write("whole.yaml", "secretRefs:\n  s: {m: {user: u}, r: text}\n");
+  r = Run({Definition("top.yaml", "tarvex/echo", "{secret_refs: {store: s, ref: m}}"), "-i", whole});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(
+      r.out,
+      "cookie: null\nid: 012testguresidabc\nmanifests: []\nresource:\n  secrets:\n    user: u\ntype: dns\n");
+  r = Run({Definition("top2.yaml", "tarvex/echo", "{secret_refs: {store: s, ref: r}}"), "-i", whole});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "secret_refs must resolve to a map of secrets, got string\n");
+
   def = Definition("both.yaml", "tarvex/echo", "{secrets: {a: b}, secret_refs: {c: {store: s, ref: r}}}");
   r = Run({def});
   EXPECT_EQ(r.exit_code, 1);

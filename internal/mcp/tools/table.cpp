@@ -9,10 +9,6 @@ using schema::Object;
 using schema::Prop;
 
 using schema::kOrgIdToWorkWith;
-constexpr const char* kClassDescription =
-    "The class of the node. Well known classes are: 'org', 'app', 'env_type', 'env', 'workload', 'resource', "
-    "and "
-    "'other' but arbitrary strings can be used too";
 
 mcp::Tool Make(std::string name, std::string description, nlohmann::json input_schema,
                decltype(mcp::Tool::callable) callable) {
@@ -20,15 +16,6 @@ mcp::Tool Make(std::string name, std::string description, nlohmann::json input_s
                    .description = std::move(description),
                    .input_schema = std::move(input_schema),
                    .callable = std::move(callable)};
-}
-
-// Until their own callables are built, these tools answer every call with a
-// tool error.
-mcp::Tool Pending(std::string name, std::string description, nlohmann::json input_schema) {
-  auto callable = [name](const mcp::Ctx&, const nlohmann::json&) {
-    return mcp::ToolFailure(base::Errorf("the tool %s is not available yet", name));
-  };
-  return Make(std::move(name), std::move(description), std::move(input_schema), std::move(callable));
 }
 
 }  // namespace
@@ -135,61 +122,6 @@ mcp::Tool NewGetWorkloadProfileSchema() {
            {"workload_profile_id", Prop("string", "The Tarvex Workload Profile (profile) ID to work with.")}},
           {"org_id", "workload_profile_id"}),
       api::GetWorkloadProfileSchema);
-}
-
-base::Result<mcp::Tool> NewRenderCSVAsTable() {
-  return Pending(
-      "render_csv_as_table_in_browser",
-      "This tool can be used to render CSV data as a pretty html table in the users browser",
-      Object({{"raw", Prop("string", "The raw multiline csv content")},
-              {"first_row_is_header", Prop("boolean", "Whether the first row of csv is the header")}},
-             {"raw"}));
-}
-
-base::Result<mcp::Tool> NewRenderNetworkAsGraph() {
-  nlohmann::json node =
-      Object({{"id", Prop("string")},
-              {"class", Prop("string", kClassDescription)},
-              {"data", Prop("object", "Arbitrary additional metadata to include on the node visualisation")}},
-             {"id", "class"});
-  node["description"] = "A node in the network graph";
-  nlohmann::json link =
-      Object({{"source", Prop("string", "The source node id of the link")},
-              {"target", Prop("string", "The target node id of the link")},
-              {"explanation",
-               Prop("string", "An optional short label for the link describing what the relationship is")}},
-             {"source", "target"});
-  link["description"] = "A link in the network graph";
-  nlohmann::json nodes = Prop("array", "The list of nodes in the network");
-  nodes["items"] = std::move(node);
-  nlohmann::json links = Prop("array", "The list of links between nodes in the network");
-  links["items"] = std::move(link);
-  return Pending(
-      "render_network_as_graph_in_browser",
-      "This tool will render an interconnected network as a force directed graph in the browser. Use this "
-      "to present relationships between entities in a visual way which may be easier than text for users "
-      "to consume.",
-      Object({{"nodes", std::move(nodes)}, {"links", std::move(links)}}, {"nodes", "links"}));
-}
-
-base::Result<mcp::Tool> NewRenderTreeAsTree() {
-  nlohmann::json children = Prop("array");
-  children["items"] = {{"$ref", "#/$defs/node"}};
-  nlohmann::json node =
-      Object({{"name", Prop("string", "The name of the node")},
-              {"class", Prop("string", kClassDescription)},
-              {"data", Prop("object", "Arbitrary additional metadata to include on the node visualisation")},
-              {"children", std::move(children)}},
-             {"name", "class"});
-  node["description"] = "A node in the tree structure";
-  nlohmann::json s = Object(
-      {{"root", {{"$ref", "#/$defs/node"}, {"description", "The root of the tree structure"}}}}, {"root"});
-  s["$defs"] = {{"node", std::move(node)}};
-  return Pending(
-      "render_data_as_tree_in_browser",
-      "This tool will render a hierarchy such as a tree structure or directory tree in a user friendly "
-      "way in the browser.",
-      std::move(s));
 }
 
 base::Result<std::shared_ptr<mcp::Impl>> New() {
