@@ -1,9 +1,42 @@
 #include "internal/login/spinner.hpp"
 
+#include <signal.h>
 #include <unistd.h>
 
 namespace tvx::login {
 namespace {
+
+// The descriptor whose line the running spinner holds (-1 when none), and
+// the interrupt action that was in place before it started.
+std::atomic<int> g_line_fd{-1};
+struct sigaction g_previous_interrupt;
+
+void EndLineAndInterrupt(int sig) {
+  if (int fd = g_line_fd.load(); fd >= 0) {
+    // Only async-signal-safe calls here; a failed write changes nothing.
+    ssize_t ignored = ::write(fd, "\n", 1);
+    (void)ignored;
+  }
+  ::sigaction(sig, &g_previous_interrupt, nullptr);
+  ::raise(sig);
+}
+
+void CatchInterrupt(int fd) {
+  struct sigaction action {};
+  action.sa_handler = EndLineAndInterrupt;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGINT, &action, &g_previous_interrupt);
+  if (g_previous_interrupt.sa_handler == SIG_IGN) {
+    // An ignored interrupt stays ignored.
+    ::sigaction(SIGINT, &g_previous_interrupt, nullptr);
+    return;
+  }
+  g_line_fd.store(fd);
+}
+
+void ReleaseInterrupt() {
+  if (g_line_fd.exchange(-1) >= 0) ::sigaction(SIGINT, &g_previous_interrupt, nullptr);
+}
 
 constexpr std::string_view kWhite = "\u25B1";  // white parallelogram
 constexpr std::string_view kBlack = "\u25B0";  // black parallelogram
@@ -22,18 +55,20 @@ std::vector<std::string> BarFrames() {
 }  // namespace
 
 Spinner::Spinner(printer::Output& out, bool enabled, std::string prefix, std::vector<std::string> frames,
-                 std::chrono::milliseconds interval)
+                 std::chrono::milliseconds interval, int line_fd)
     : out_(out),
       enabled_(enabled),
       prefix_(std::move(prefix)),
       frames_(std::move(frames)),
-      interval_(interval) {}
+      interval_(interval),
+      line_fd_(line_fd) {}
 
 Spinner::~Spinner() { Stop(); }
 
 void Spinner::Start() {
   if (!enabled_ || thread_.joinable() || frames_.empty()) return;
   stop_ = false;
+  if (line_fd_ >= 0) CatchInterrupt(line_fd_);
   thread_ = std::thread([this] { Run(); });
 }
 
@@ -45,6 +80,7 @@ void Spinner::Stop() {
   }
   cv_.notify_all();
   thread_.join();
+  if (line_fd_ >= 0) ReleaseInterrupt();
   // Back to the start of the line, and the line cleared.
   (void)out_.Write("\r\033[K");
 }
@@ -61,7 +97,7 @@ void Spinner::Run() {
 std::unique_ptr<Spinner> GetSpinner() {
   return std::make_unique<Spinner>(printer::Stdout(), ::isatty(STDOUT_FILENO) == 1,
                                    "Waiting for browser approval ", BarFrames(),
-                                   std::chrono::milliseconds(150));
+                                   std::chrono::milliseconds(150), STDOUT_FILENO);
 }
 
 }  // namespace tvx::login

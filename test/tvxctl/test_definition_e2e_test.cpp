@@ -330,6 +330,12 @@ TEST_F(TestDefinition, RefusedInputs) {
        "unable to parse Placeholders: can not replace `resources.dns`, unknown resource id\n"},
       {{def, "-i", home_.Write("in6.yaml", "placeholders: {context.res.guresid: 7}\n")},
        "context.res.guresid must be a string, got number\n"},
+      // The inputs name another class and ID than the context's, so they do not serve the placeholder.
+      {{Definition("r.yaml", "tarvex/echo", "{values: {host: '${resources.dns.outputs.host}'}}"), "-i",
+        home_.Write("in7.yaml", "placeholders:\n  resources['dns.other#x'].outputs: {host: h}\n")},
+       "unable to replace Placeholder: placeholder `${resources.dns.outputs.host}` for field `host`: can not "
+       "replace "
+       "`${resources.dns.outputs.host}`, not found\n"},
       {{Definition("x.yaml", "tarvex/terraform", "{values: {a: '${nope}'}}")},
        "unable to replace Placeholder: placeholder `${nope}` for field `a`: can not replace `${nope}`, not "
        "found\n"},
@@ -346,10 +352,9 @@ TEST_F(TestDefinition, RefusedInputs) {
 
   harness::RunResult r = Run({home_.Write("broken.yaml", "a: [")});
   EXPECT_EQ(r.exit_code, 20);
-  EXPECT_EQ(r.err,
-            "Validation error: Unable to parse " + home_.path() +
-                "/broken.yaml\n\tfailed to read: yaml: line 1: did not find expected node content\n\n" +
-                Usage());
+  EXPECT_EQ(r.err, "Validation error: Unable to parse " + home_.path() + "/broken.yaml\n\t" + home_.path() +
+                       "/broken.yaml: failed to read: yaml: line 1: did not find expected node content\n\n" +
+                       Usage());
 }
 
 }  // namespace
