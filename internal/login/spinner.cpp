@@ -10,13 +10,23 @@ namespace {
 // the interrupt action that was in place before it started.
 std::atomic<int> g_line_fd{-1};
 struct sigaction g_previous_interrupt;
+// Keep the spinner's frames and the interrupt's line end apart: a frame is
+// written only while `g_writing` is set and no interrupt has come, and the
+// interrupt waits for the frame in progress before it ends the line. The
+// spinner's thread never takes the interrupt, so the wait always ends.
+std::atomic<bool> g_interrupted{false};
+std::atomic<bool> g_writing{false};
 
 void EndLineAndInterrupt(int sig) {
+  g_interrupted.store(true);
+  while (g_writing.load()) {
+  }
   if (int fd = g_line_fd.load(); fd >= 0) {
     // Only async-signal-safe calls here; a failed write changes nothing.
     ssize_t ignored = ::write(fd, "\n", 1);
     (void)ignored;
   }
+  // Blocked until this handler returns, then ends the program as before.
   ::sigaction(sig, &g_previous_interrupt, nullptr);
   ::raise(sig);
 }
@@ -31,6 +41,7 @@ void CatchInterrupt(int fd) {
     ::sigaction(SIGINT, &g_previous_interrupt, nullptr);
     return;
   }
+  g_interrupted.store(false);
   g_line_fd.store(fd);
 }
 
@@ -68,8 +79,18 @@ Spinner::~Spinner() { Stop(); }
 void Spinner::Start() {
   if (!enabled_ || thread_.joinable() || frames_.empty()) return;
   stop_ = false;
-  if (line_fd_ >= 0) CatchInterrupt(line_fd_);
+  if (line_fd_ < 0) {
+    thread_ = std::thread([this] { Run(); });
+    return;
+  }
+  CatchInterrupt(line_fd_);
+  // The thread starts with the interrupt blocked, which it inherits.
+  sigset_t interrupt, previous;
+  sigemptyset(&interrupt);
+  sigaddset(&interrupt, SIGINT);
+  ::pthread_sigmask(SIG_BLOCK, &interrupt, &previous);
   thread_ = std::thread([this] { Run(); });
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 void Spinner::Stop() {
@@ -89,7 +110,10 @@ void Spinner::Run() {
   std::unique_lock lock(mu_);
   for (size_t i = 0; !stop_; i = (i + 1) % frames_.size()) {
     // White bar; the cursor is left visible. A failed write only costs a frame.
-    (void)out_.Write("\r" + prefix_ + "\033[37m" + frames_[i] + "\033[0m");
+    const std::string frame = "\r" + prefix_ + "\033[37m" + frames_[i] + "\033[0m";
+    g_writing.store(true);
+    if (!g_interrupted.load()) (void)out_.Write(frame);
+    g_writing.store(false);
     cv_.wait_for(lock, interval_, [this] { return stop_; });
   }
 }

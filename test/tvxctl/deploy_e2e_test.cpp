@@ -37,10 +37,11 @@ class DeployTest : public EntityTest {
 };
 
 TEST_F(DeployTest, SourcesOfTheDeployment) {
-  harness::RunResult r = Deploy({"delta", "delta-1", "."});
+  harness::RunResult r = Deploy({"delta", "d1", "."});
   EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, kCreatedTable);
-  EXPECT_EQ(LastBody(), R"({"delta_id":"delta-1","value_set_version_id":null})");
+  EXPECT_EQ(LastBody(), R"({"delta_id":"d1","value_set_version_id":null})");
 
   home_.Write(".tvxctl", "currentDelta: delta-2\n");
   r = Deploy({"delta", ".", ".", "-m", "Roll out"});

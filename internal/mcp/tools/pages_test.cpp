@@ -190,8 +190,9 @@ TEST_F(PagesTest, TheDesktopOpenerGetsTheUrlAsOneArgument) {
                 log.string() +
                 "'; done\n"
                 "case \"$1\" in *fail*) exit 3;; esac\n"
-                // Like a browser left running, holding what it inherited.
-                "sleep 30 &\n"
+                // Like a browser left running, holding what it inherited (by its
+                // full path: PATH holds only this folder).
+                "/bin/sleep 30 &\n"
                 "echo $! > '" +
                 (dir_ / "child").string() +
                 "'\n"
