@@ -338,3 +338,33 @@ TEST_F(EntityTest, DiffSets) {
 
 }  // namespace
 }  // namespace tvxctl_e2e
+
+namespace tvxctl_e2e {
+namespace {
+
+// Without a token, a failed request of the client library is the token
+// error; the raw client's own failure is returned as it is.
+TEST_F(EntityTest, WithoutAToken) {
+  std::map<std::string, std::string> env = {
+      {"TARVEX_APP", "shop"}, {"TARVEX_ENV", "dev"}, {"TARVEX_TOKEN", ""}};
+  struct Case {
+    Strings args;
+    int exit_code;
+    std::string err;
+  } cases[] = {
+      {{"create", "app", "my-app"},
+       20,
+       "Validation error: tarvex token is required\n" + Usage("create application")},
+      {{"deploy", "set", "s1", "."}, 20, "Validation error: tarvex token is required\n" + Usage("deploy")},
+      {{"diff", "sets", "s1", "s2"}, 1, "token is required\n"},
+  };
+  for (const Case& c : cases) {
+    harness::RunResult r = Run(c.args, "", env);
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.err;
+    EXPECT_EQ(r.err, c.err);
+  }
+  EXPECT_TRUE(Sent().empty());
+}
+
+}  // namespace
+}  // namespace tvxctl_e2e
