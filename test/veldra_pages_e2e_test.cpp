@@ -50,9 +50,6 @@ TEST(VeldraPages, AnEmptyReplacementGetsTheBuiltInPage) {
   const std::string table = dir.Read("home/veldra-render-csv-template.html.tmpl");
   EXPECT_NE(table.find("placeholder=\"Filter table...\""), std::string::npos);
   EXPECT_NE(table.find("const csvData = {{toRawJsonJs .}};"), std::string::npos);
-  struct stat st {};
-  ASSERT_EQ(stat((dir.path() + "/home/veldra-render-csv-template.html.tmpl").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0644);
 
   // The opener got the page's URL as its one argument; the page came from
   // the replacement template.

@@ -343,9 +343,17 @@ try {
   }
   await shoot(render("render_network_as_graph_in_browser", { nodes: graph.nodes.slice(0, 7), links: graph.links.slice(0, 5) }), "graph");
 
-  // A stored choice wins over the system preference; the buttons store it.
+  // The system preference is followed while no choice is stored; a stored
+  // choice wins over it.
   {
     const { context, page } = await open(url, "light");
+    const current = () => page.evaluate(() => document.documentElement.getAttribute("data-theme"));
+    await page.emulateMedia({ colorScheme: "dark" });
+    check((await eventually(current, "dark")) === "dark", "theme: a change of the system preference is followed");
+    await page.locator("[data-theme-choice='light']").click();
+    await page.emulateMedia({ colorScheme: "light" });
+    await page.emulateMedia({ colorScheme: "dark" });
+    check((await current()) === "light", "theme: a stored choice is kept when the system preference changes");
     await page.locator("[data-theme-choice='dark']").click();
     check((await page.evaluate(() => document.documentElement.getAttribute("data-theme"))) === "dark", "theme: the selector switches");
     check((await page.evaluate(() => localStorage.getItem("theme"))) === "dark", "theme: the choice is stored");

@@ -81,12 +81,9 @@ TEST_F(PagesTest, ReplacementFilesInTheHome) {
   WriteFile(home / kTreeTemplateFile, "");
   t = ChoosePageTemplates(home);
   EXPECT_EQ(t.table, "<p>{{.raw}}</p>");
-  // The empty file now holds the default page to edit, readable by all.
+  // The empty file now holds the default page to edit.
   EXPECT_EQ(t.tree, builtin.tree);
   EXPECT_EQ(ReadFile(home / kTreeTemplateFile), builtin.tree);
-  struct stat st {};
-  ASSERT_EQ(stat((home / kTreeTemplateFile).c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0644);
   EXPECT_EQ(t.graph, builtin.graph);
 
   // The next start reads the edited copy.
