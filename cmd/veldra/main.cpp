@@ -23,8 +23,11 @@ int main(int argc, char** argv) {
       home != nullptr && *home != '\0' ? std::optional<std::filesystem::path>(home) : std::nullopt));
   std::unique_ptr<base::command::Command> root = veldra::cmd::NewRootCommand(argc > 0 ? argv[0] : "veldra");
   root->SetArgs(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
-  base::Status st = root->ExecuteContextC(base::command::Context::Background()).status;
-  if (base::Status out = base::io::FlushStandardOutput(); st && !out) st = out;
+  const base::Status run = root->ExecuteContextC(base::command::Context::Background()).status;
+  const base::Status flushed = base::io::FlushStandardOutput();
+  // Chosen rather than assigned: g++ 12 takes an assignment of one status to
+  // another for a read of uninitialised memory in optimised builds.
+  const base::Status& st = run ? flushed : run;
   if (!st) {
     const std::string line = "Error: " + st.error().Message() + "\n";
     std::cerr << line << std::flush;
