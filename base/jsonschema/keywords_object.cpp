@@ -10,7 +10,7 @@ std::string QuoteNames(const std::vector<std::string>& names) {
   std::string out;
   for (size_t i = 0; i < names.size(); ++i) {
     if (i > 0) out.append(", ");
-    out.append(Quote(names[i]));
+    AppendQuoted(out, names[i]);
   }
   return out;
 }
@@ -29,8 +29,8 @@ namespace {
 const json::object_t& Members(const json& value) { return value.get_ref<const json::object_t&>(); }
 
 std::string PropertiesPhrase(const std::vector<std::string>& names) {
-  return names.size() == 1 ? Sprintf("property %s does not match its schema", QuoteNames(names))
-                           : Sprintf("properties %s do not match their schemas", QuoteNames(names));
+  return names.size() == 1 ? Concat("property ", QuoteNames(names), " does not match its schema")
+                           : Concat("properties ", QuoteNames(names), " do not match their schemas");
 }
 
 }  // namespace
@@ -48,8 +48,7 @@ bool DependentSchemasKeyword::Eval(const json& value, Context& ctx, Annotations*
     failed.push_back(name);
   }
   if (!ok) {
-    out->push_back(Error(ctx,
-                         Sprintf("value does not match the schemas that depend on %s", QuoteNames(failed)),
+    out->push_back(Error(ctx, Concat("value does not match the schemas that depend on ", QuoteNames(failed)),
                          std::move(causes)));
   }
   return ok;
@@ -69,7 +68,7 @@ bool DependentRequiredKeyword::Eval(const json& value, Context& ctx, Annotations
     if (missing.empty()) continue;
     ok = false;
     out->push_back(
-        Error(ctx, Sprintf("property %s requires missing properties %s", Quote(name), QuoteNames(missing))));
+        Error(ctx, Concat("property ", Quoted(name), " requires missing properties ", QuoteNames(missing))));
   }
   return ok;
 }
@@ -203,7 +202,7 @@ bool PropertiesKeyword::Eval(const json& value, Context& ctx, Annotations* ann, 
   }
   if (!refused.empty()) {
     out->push_back(ctx.MakeError(*owner_, "additionalProperties",
-                                 Sprintf("additional properties %s not allowed", QuoteNames(refused))));
+                                 Concat("additional properties ", QuoteNames(refused), " not allowed")));
   }
   if (!additional_errors.empty()) {
     out->push_back(ctx.MakeError(*owner_, "additionalProperties", PropertiesPhrase(failed_additional),
@@ -221,7 +220,7 @@ bool RequiredKeyword::Eval(const json& value, Context& ctx, Annotations*, Errors
     missing.push_back(name);
   }
   if (missing.empty()) return true;
-  out->push_back(Error(ctx, Sprintf("missing properties %s", QuoteNames(missing))));
+  out->push_back(Error(ctx, Concat("missing properties ", QuoteNames(missing))));
   return false;
 }
 
@@ -245,8 +244,9 @@ bool PropertyNamesKeyword::Eval(const json& value, Context& ctx, Annotations*, E
     failed.push_back(key);
   }
   if (!ok) {
-    std::string message = failed.size() == 1 ? Sprintf("property name %s is not valid", QuoteNames(failed))
-                                             : Sprintf("property names %s are not valid", QuoteNames(failed));
+    std::string message = failed.size() == 1
+                              ? Concat("property name ", QuoteNames(failed), " is not valid")
+                              : Concat("property names ", QuoteNames(failed), " are not valid");
     out->push_back(Error(ctx, std::move(message), std::move(causes)));
   }
   return ok;
@@ -277,7 +277,7 @@ bool UnevaluatedPropertiesKeyword::Eval(const json& value, Context& ctx, Annotat
   }
   ann->all_properties = true;
   if (!refused.empty()) {
-    out->push_back(Error(ctx, Sprintf("unevaluated properties %s not allowed", QuoteNames(refused))));
+    out->push_back(Error(ctx, Concat("unevaluated properties ", QuoteNames(refused), " not allowed")));
   }
   if (!failed.empty()) out->push_back(Error(ctx, PropertiesPhrase(failed), std::move(causes)));
   return ok;

@@ -1,5 +1,6 @@
 // Node evaluation, the error tree and Schema's entry points.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -36,13 +37,20 @@ void Annotations::MarkItem(size_t index, size_t size) {
 }
 
 std::string Context::InstanceLocation() const {
+  size_t size = 0;
+  for (const PathStep& step : path) size += 1 + (step.key != nullptr ? step.key->size() : 20);
   std::string out;
+  out.reserve(size);
   for (const PathStep& step : path) {
     out.push_back('/');
-    if (step.key != nullptr) {
-      out.append(EscapePointerToken(*step.key));
+    if (step.key == nullptr) {
+      char digits[24];
+      out.append(digits, std::to_chars(digits, digits + sizeof digits, step.index).ptr);
+    } else if (std::none_of(step.key->begin(), step.key->end(),
+                            [](char c) { return c == '~' || c == '/'; })) {
+      out.append(*step.key);
     } else {
-      out.append(std::to_string(step.index));
+      out.append(EscapePointerToken(*step.key));
     }
   }
   return out;
@@ -68,6 +76,7 @@ ValidationError Context::MakeError(const SchemaNode& node, std::string_view keyw
   ValidationError e;
   e.instance_location = InstanceLocation();
   e.keyword_location = KeywordLocation(node, keyword);
+  e.absolute_keyword_location.reserve(node.location.size() + 1 + keyword.size());
   e.absolute_keyword_location = node.location;
   if (!keyword.empty()) {
     e.absolute_keyword_location.push_back('/');
@@ -173,6 +182,24 @@ std::string ValueText(const json& value) {
   return text;
 }
 
+void AppendQuoted(std::string& out, std::string_view s) {
+  bool plain =
+      std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; });
+  if (!plain) {
+    out.append(Quote(s));
+    return;
+  }
+  out.push_back('"');
+  out.append(s);
+  out.push_back('"');
+}
+
+std::string Quoted(std::string_view s) {
+  std::string out;
+  AppendQuoted(out, s);
+  return out;
+}
+
 std::string_view TypeName(const json& value) {
   switch (value.type()) {
     case json::value_t::null:
@@ -246,8 +273,8 @@ Status Schema::Validate(const nlohmann::json& instance) const {
   top.message = "document does not match the schema";
   top.causes = std::move(causes);
   const ValidationError& leaf = top.FirstLeaf();
-  std::string text = Sprintf("validation failed at %s (%s): %s", DisplayLocation(leaf.instance_location),
-                             leaf.absolute_keyword_location, leaf.message);
+  std::string text = internal::Concat("validation failed at ", DisplayLocation(leaf.instance_location), " (",
+                                      leaf.absolute_keyword_location, "): ", leaf.message);
   return Fail(Error::OfKind(std::move(top), std::move(text)));
 }
 
