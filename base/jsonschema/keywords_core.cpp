@@ -100,7 +100,7 @@ bool EvalRef(const SchemaNode& owner, const std::string& name, const SchemaNode&
   if (ann == nullptr && !known_failing && target.Eval(value, ctx, nullptr, nullptr)) return true;
   if (ann == nullptr) ctx.failed_fast = &target;
   Errors causes;
-  if (EvalReferenced(target, ctx.KeywordLocation(owner, name), value, ctx, ann, &causes)) return true;
+  if (EvalReferenced(target, owner, name, value, ctx, ann, &causes)) return true;
   out->push_back(ctx.MakeError(owner, name, Concat("value does not match the schema at ", target.location),
                                std::move(causes)));
   return false;

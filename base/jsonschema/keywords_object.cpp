@@ -28,6 +28,15 @@ namespace {
 
 const json::object_t& Members(const json& value) { return value.get_ref<const json::object_t&>(); }
 
+// Orders a property name against a member's key. Most names differ in their
+// first byte; that skips the library call for those.
+int CompareName(const std::string& name, const std::string& key) {
+  if (!name.empty() && !key.empty() && name[0] != key[0]) {
+    return static_cast<unsigned char>(name[0]) - static_cast<unsigned char>(key[0]);
+  }
+  return name.compare(key);
+}
+
 std::string PropertiesPhrase(const std::vector<std::string>& names) {
   return names.size() == 1 ? Concat("property ", QuoteNames(names), " does not match its schema")
                            : Concat("properties ", QuoteNames(names), " do not match their schemas");
@@ -117,12 +126,7 @@ bool PropertiesKeyword::EvalFast(const json& value, Context& ctx, Annotations* a
     if (names_ != nullptr && !NameValid(*names_, key, ctx)) return false;
     bool matched = false;
     while (next < properties_.size()) {
-      const std::string& name = properties_[next].first;
-      // Most names differ in their first byte; skip the library call for those.
-      int c = !name.empty() && !key.empty() && name[0] != key[0]
-                  ? static_cast<unsigned char>(name[0]) - static_cast<unsigned char>(key[0])
-                  : name.compare(key);
-
+      int c = CompareName(properties_[next].first, key);
       if (c > 0) break;
       if (c == 0) {
         matched = true;
@@ -164,8 +168,9 @@ bool PropertiesKeyword::Eval(const json& value, Context& ctx, Annotations* ann, 
   size_t next = 0;
   for (const auto& [key, member] : members) {
     bool matched = false;
-    while (next < properties_.size() && properties_[next].first < key) ++next;
-    if (next < properties_.size() && properties_[next].first == key) {
+    int c = 1;
+    while (next < properties_.size() && (c = CompareName(properties_[next].first, key)) < 0) ++next;
+    if (next < properties_.size() && c == 0) {
       matched = true;
       if (!EvalChild(*properties_[next].second, member, ctx, &property_errors, &key, 0)) {
         ok = false;
@@ -232,14 +237,20 @@ bool NameValid(const SchemaNode& names, const std::string& name, Context& ctx) {
 
 bool PropertyNamesKeyword::Eval(const json& value, Context& ctx, Annotations*, Errors* out) const {
   if (sub_->is_bool && sub_->bool_value) return true;
+  // Names nearly always pass: the fast check settles them without a path.
+  const auto& members = Members(value);
+  if (std::all_of(members.begin(), members.end(),
+                  [&](const auto& member) { return NameValid(*sub_, member.first, ctx); })) {
+    return true;
+  }
+  if (out == nullptr) return false;
   bool ok = true;
   Errors causes;
   std::vector<std::string> failed;
-  for (const auto& [key, member] : Members(value)) {
+  for (const auto& [key, member] : members) {
     if (!ctx.name_scratch.is_string()) ctx.name_scratch = json::string_t();
     ctx.name_scratch.get_ref<std::string&>() = key;
-    if (EvalChild(*sub_, ctx.name_scratch, ctx, out != nullptr ? &causes : nullptr, &key, 0)) continue;
-    if (out == nullptr) return false;
+    if (EvalChild(*sub_, ctx.name_scratch, ctx, &causes, &key, 0)) continue;
     ok = false;
     failed.push_back(key);
   }

@@ -78,9 +78,11 @@ struct PathStep {
   size_t index = 0;
 };
 
-// The keyword-location prefix that a reference started.
+// A step of the keyword location that a reference started. Only the
+// reference is kept: the text is spelled out for the errors that need it.
 struct Frame {
-  std::string prefix;
+  const SchemaNode* owner = nullptr;  // the node holding the reference; null for the root
+  std::string_view keyword;
   size_t entry_length = 0;  // length of the referenced node's document pointer
 };
 
@@ -223,9 +225,10 @@ inline bool EvalChild(const SchemaNode& node, const json& value, Context& ctx, E
   return ok;
 }
 
-// Evaluates `target` in place for a reference: a new keyword-location frame.
-bool EvalReferenced(const SchemaNode& target, std::string prefix, const json& value, Context& ctx,
-                    Annotations* ann, Errors* out);
+// Evaluates `target` in place for the reference `keyword` of `owner`: a new
+// keyword-location frame.
+bool EvalReferenced(const SchemaNode& target, const SchemaNode& owner, std::string_view keyword,
+                    const json& value, Context& ctx, Annotations* ann, Errors* out);
 
 // Short text of a JSON value for messages, shortened when long.
 std::string ValueText(const json& value);

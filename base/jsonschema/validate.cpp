@@ -56,18 +56,33 @@ std::string Context::InstanceLocation() const {
   return out;
 }
 
-std::string Context::KeywordLocation(const SchemaNode& node, std::string_view keyword) const {
-  std::string out;
-  size_t entry = 0;
-  if (!frames.empty()) {
-    out = frames.back().prefix;
-    entry = frames.back().entry_length;
-  }
+namespace {
+
+// The part of a keyword location that `keyword` of `node` adds inside a
+// frame whose referenced node's pointer is `entry` long.
+void AppendLocationStep(std::string& out, const SchemaNode& node, size_t entry, std::string_view keyword) {
   if (node.document_pointer.size() >= entry) out.append(node.document_pointer, entry);
   if (!keyword.empty()) {
     out.push_back('/');
     out.append(keyword);
   }
+}
+
+}  // namespace
+
+std::string Context::KeywordLocation(const SchemaNode& node, std::string_view keyword) const {
+  size_t size = node.document_pointer.size() + 1 + keyword.size();
+  for (const Frame& f : frames) {
+    if (f.owner != nullptr) size += f.owner->document_pointer.size() + 1 + f.keyword.size();
+  }
+  std::string out;
+  out.reserve(size);
+  size_t entry = 0;
+  for (const Frame& f : frames) {
+    if (f.owner != nullptr) AppendLocationStep(out, *f.owner, entry, f.keyword);
+    entry = f.entry_length;
+  }
+  AppendLocationStep(out, node, entry, keyword);
   return out;
 }
 
@@ -151,7 +166,8 @@ bool SchemaNode::EvalKeywords(const json& value, Context& ctx, Annotations* a, E
     return true;
   }
   bool ok = true;
-  if (type_keyword != nullptr) ok = type_keyword->Eval(value, ctx, a, out);
+  if (type_keyword != nullptr && (type_mask & TypeBitsOf(value)) == 0)
+    ok = type_keyword->Eval(value, ctx, a, out);
   for (const Keyword* k : any) ok = k->Eval(value, ctx, a, out) && ok;
   if (value.is_object()) {
     for (const Keyword* k : collect_only) ok = k->Eval(value, ctx, a, out) && ok;
@@ -162,9 +178,9 @@ bool SchemaNode::EvalKeywords(const json& value, Context& ctx, Annotations* a, E
   return ok;
 }
 
-bool EvalReferenced(const SchemaNode& target, std::string prefix, const json& value, Context& ctx,
-                    Annotations* ann, Errors* out) {
-  ctx.frames.push_back({std::move(prefix), target.document_pointer.size()});
+bool EvalReferenced(const SchemaNode& target, const SchemaNode& owner, std::string_view keyword,
+                    const json& value, Context& ctx, Annotations* ann, Errors* out) {
+  ctx.frames.push_back({&owner, keyword, target.document_pointer.size()});
   bool ok = target.Eval(value, ctx, ann, out);
   ctx.frames.pop_back();
   return ok;
@@ -265,7 +281,7 @@ Status Schema::Validate(const nlohmann::json& instance) const {
   // One pass that collects every cause with its locations; subschemas that
   // pass the fast check on the way cost no more than they do in IsValid.
   Context ctx;
-  ctx.frames.push_back({"", root_->document_pointer.size()});
+  ctx.frames.push_back({nullptr, {}, root_->document_pointer.size()});
   Errors causes;
   if (root_->Eval(instance, ctx, nullptr, &causes)) return Ok();
   ValidationError top;
