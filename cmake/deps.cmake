@@ -9,6 +9,7 @@ pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
 pkg_check_modules(OPENSSL REQUIRED IMPORTED_TARGET openssl)
 pkg_check_modules(LIBCRYPT REQUIRED IMPORTED_TARGET libcrypt)
 pkg_check_modules(UUID REQUIRED IMPORTED_TARGET uuid)
+pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc)
 
 # tvx_link_archives(TARGET ARCHIVES... [EXTRA LIBS...]): links the imported
 # TARGET of a C or C++ library from its static archives when Debian ships
@@ -31,6 +32,7 @@ tvx_link_archives(PkgConfig::YAML libyaml.a)
 tvx_link_archives(PkgConfig::OPENSSL libssl.a libcrypto.a EXTRA ${CMAKE_DL_LIBS} Threads::Threads)
 tvx_link_archives(PkgConfig::LIBCRYPT libcrypt.a)
 tvx_link_archives(PkgConfig::UUID libuuid.a)
+tvx_link_archives(PkgConfig::ICU libicuuc.a libicudata.a EXTRA ${CMAKE_DL_LIBS})
 if(TVX_BUILD_TESTS)
   find_package(GTest REQUIRED)
   # Only ever the fake service of the tests, never the programs' client.

@@ -9,6 +9,7 @@ packages=(
   libssl-dev libcrypt-dev tzdata libfmt-dev uuid-dev
   googletest libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev
   openssl hyperfine libicu-dev
+  chromium fonts-noto-color-emoji
 )
 
 missing=()

@@ -436,8 +436,11 @@ TEST(UrlFuncsTest, ParseAndJoin) {
            "\"a=b\") }}",
            "https://example.com/x?a=b"},
           {"round trip", "{{ urlParse \"http://u@h:1/a%20b?c=d#e\" | urlJoin }}", "http://u@h:1/a%20b?c=d#e"},
-          {"missing and null keys are empty",
-           "{{ urlJoin (dict \"path\" \"/a\" \"query\" nil \"hostname\" 5) }}", "/a"},
+          {"missing keys are empty", "{{ urlJoin (dict \"path\" \"/a\" \"hostname\" 5) }}", "/a"},
+          {"null value", "{{ urlJoin (dict \"path\" \"/a\" \"query\" nil) }}",
+           "3: executing \"t\" at <urlJoin (dict \"path\" \"/a\" \"query\" nil)>: error calling urlJoin: "
+           "unable to parse query key, must be of type string, but invalid found",
+           Want::kError},
           {"non-string value", "{{ urlJoin (dict \"host\" 5) }}",
            "3: executing \"t\" at <urlJoin (dict \"host\" 5)>: error calling urlJoin: unable to parse host "
            "key, must "
@@ -446,7 +449,7 @@ TEST(UrlFuncsTest, ParseAndJoin) {
           {"bad userinfo", "{{ urlJoin (dict \"host\" \"h\" \"userinfo\" \"a b\") }}",
            "3: executing \"t\" at <urlJoin (dict \"host\" \"h\" \"userinfo\" \"a b\")>: error calling "
            "urlJoin: "
-           "unable to parse userinfo in dict: net/url: invalid userinfo",
+           "unable to parse userinfo in dict: parse \"proto://a b@host\": net/url: invalid userinfo",
            Want::kError},
           {"unparsable url", "{{ urlParse \"http://[::1\" }}",
            "3: executing \"t\" at <urlParse \"http://[::1\">: error calling urlParse: unable to parse url: "

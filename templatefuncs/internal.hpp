@@ -19,5 +19,6 @@ void AddCryptoFuncs(base::tmpl::FuncMap& m);
 void AddSemverFuncs(base::tmpl::FuncMap& m);
 void AddRegexFuncs(base::tmpl::FuncMap& m);
 void AddUrlFuncs(base::tmpl::FuncMap& m);
+void AddSystemFuncs(base::tmpl::FuncMap& m);
 
 }  // namespace templatefuncs

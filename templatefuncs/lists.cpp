@@ -144,8 +144,8 @@ void AddListFuncs(base::tmpl::FuncMap& m) {
   AddBoth(m, "chunk", {I, A}, std::nullopt, [](Args a) -> Result<Value> {
     ASSIGN_OR_RETURN(auto l, ListOf(a[1], "Cannot chunk type"));
     int64_t size = a[0].integer();
-    if (l->empty() && size > 0) return Value::List({});
-    if (size <= 0) return base::Fail(Fail("runtime error: makeslice: len out of range"));
+    // No list can be cut into pieces of fewer than one element.
+    if (l->empty() || size < 1) return Value::List({});
     std::vector<Value> out;
     auto usize = static_cast<size_t>(size);
     for (size_t i = 0; i < l->size(); i += usize) {

@@ -244,6 +244,7 @@ base::tmpl::FuncMap MakeLibrary() {
   AddSemverFuncs(m);
   AddRegexFuncs(m);
   AddUrlFuncs(m);
+  AddSystemFuncs(m);
   return m;
 }
 

@@ -14,15 +14,15 @@ void AddUrlFuncs(base::tmpl::FuncMap& m) {
     for (auto& [key, text] : parts) out.emplace(key, Value::String(std::move(text)));
     return Value::Map(std::move(out));
   });
-  // Missing keys (and null values, which templates cannot tell from missing
-  // ones) are empty; "hostname" is not read.
+  // Missing keys are empty; a key that holds null is no text, and fails as
+  // any other value that is not text does. "hostname" is not read.
   m.Add("urlJoin", {base::tmpl::MapParam()}, std::nullopt, [](Args a) -> Result<Value> {
     std::map<std::string, std::string> parts;
     if (a[0].IsNil()) return TextOrFail(ext::UrlJoin(parts));
     for (const char* key : {"scheme", "host", "path", "query", "opaque", "fragment", "userinfo"}) {
       const auto& entries = a[0].map().entries;
       auto it = entries.find(std::string_view(key));
-      if (it == entries.end() || it->second.IsNil()) continue;
+      if (it == entries.end()) continue;
       if (it->second.kind() != Kind::kString) {
         return base::Fail(Fail(std::string("unable to parse ") + key + " key, must be of type string, but " +
                                base::tmpl::KindName(it->second) + " found"));

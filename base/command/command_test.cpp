@@ -335,6 +335,14 @@ TEST(Completion, ScriptsCallTheProgramBack) {
   Outcome help = Execute(*root, {"--help"});
   EXPECT_EQ(help.out.find("completion"), std::string::npos);
   EXPECT_TRUE(Execute(*root, {"completion", "zsh"}).result.status);
+
+  // Help without a shell; an unknown shell fails rather than print help.
+  Outcome bare = Execute(*root, {"completion"});
+  ASSERT_TRUE(bare.result.status) << ErrorText(bare);
+  EXPECT_NE(bare.out.find("Available Commands:"), std::string::npos) << bare.out;
+  Outcome unknown = Execute(*root, {"completion", "powershell"});
+  EXPECT_EQ(ErrorText(unknown), "unknown shell \"powershell\", expected one of: bash, zsh, fish");
+  EXPECT_EQ(unknown.out.find("Available Commands:"), std::string::npos) << unknown.out;
 }
 
 }  // namespace

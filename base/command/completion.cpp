@@ -2,6 +2,8 @@
 
 #include <ostream>
 
+#include "base/command/errors.hpp"
+
 namespace base::command {
 namespace {
 
@@ -163,7 +165,17 @@ void AddCompletionCommands(Command& root) {
                    " for the specified shell.\nSee each sub-command's help for details on how to use the "
                    "generated script.\n",
       .hidden = root.completion_hidden_,
-      .args = NoArgs(),
+      // A word that names no shell fails: its output would otherwise be help
+      // text where the user expects a script (say, appended to a profile).
+      .args = [](const Command&, const std::vector<std::string>& args) -> Status {
+        if (args.empty()) return Ok();
+        return Fail(NewCommandError(Failure::kArgs,
+                                    Sprintf("unknown shell %q, expected one of: bash, zsh, fish", args[0])));
+      },
+      .run = [](Command& cmd, const std::vector<std::string>&) -> Status {
+        cmd.Help();
+        return Ok();
+      },
       .silence_errors = false,
       .silence_usage = false,
   });

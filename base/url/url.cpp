@@ -62,7 +62,11 @@ bool InRegName(unsigned char c) { return detail::IsUnreserved(c) || detail::IsSu
 // userinfo "@" host [ ":" port ]
 Status CheckAuthority(std::string_view auth) {
   if (const size_t at = auth.rfind('@'); at != std::string_view::npos) {
-    TRY(Normalize(auth.substr(0, at), InUserinfo, "user information"));
+    // Only the last "@" ends the user information; the others are its own.
+    for (unsigned char c : auth.substr(0, at)) {
+      if (c != '%' && c != '@' && !InUserinfo(c)) return Fail(NewError("net/url: invalid userinfo"));
+    }
+    TRY(Normalize(auth.substr(0, at), [](unsigned char c) { return c == '@' || InUserinfo(c); }));
     auth.remove_prefix(at + 1);
   }
   std::string_view port;
@@ -145,7 +149,7 @@ std::string Url::String() const {
 Result<Url> Parse(std::string_view text) {
   auto fail = [&](std::string_view reason) { return Fail(Errorf("parse %q: %s", text, reason)); };
   for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7F) return fail("invalid control character in URL");
+    if (c < 0x20 || c == 0x7F) return fail("net/url: invalid control character in URL");
   }
   Url u;
   std::string_view rest = text;

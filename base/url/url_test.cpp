@@ -120,7 +120,7 @@ TEST(Parse, Errors) {
   const Case cases[] = {
       {"http://a b/", "parse \"http://a b/\": invalid character \" \" in host name"},
       {"http://h<x>/", "parse \"http://h<x>/\": invalid character \"<\" in host name"},
-      {"http://us er@h/", "parse \"http://us er@h/\": invalid character \" \" in user information"},
+      {"http://us er@h/", "parse \"http://us er@h/\": net/url: invalid userinfo"},
       {"http://h:8a/", "parse \"http://h:8a/\": invalid port \":8a\" after host"},
       {"http://[::1]x/", "parse \"http://[::1]x/\": invalid port \"x\" after host"},
       {"http://[::1/", "parse \"http://[::1/\": missing ']' in host"},
@@ -131,8 +131,8 @@ TEST(Parse, Errors) {
       {"://x", "parse \"://x\": missing protocol scheme"},
       {"1a:b", "parse \"1a:b\": first path segment in URL cannot contain colon"},
       {"http ://x", "parse \"http ://x\": first path segment in URL cannot contain colon"},
-      {"http://h/\n", "parse \"http://h/\\n\": invalid control character in URL"},
-      {"http://h/\x7f", "parse \"http://h/\\x7f\": invalid control character in URL"},
+      {"http://h/\n", "parse \"http://h/\\n\": net/url: invalid control character in URL"},
+      {"http://h/\x7f", "parse \"http://h/\\x7f\": net/url: invalid control character in URL"},
   };
   for (const Case& c : cases) {
     Result<Url> got = Parse(c.text);

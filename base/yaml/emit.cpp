@@ -1,5 +1,7 @@
 #include "base/yaml/emit.hpp"
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -101,10 +103,19 @@ std::vector<uint32_t> Runes(std::string_view s) {
   return out;
 }
 
-// Letters as the key order sees them: ASCII letters, and every non-ASCII
-// character (nearly all non-ASCII text in keys is letters).
-bool IsLetterRune(uint32_t r) { return (r >= 'a' && r <= 'z') || (r >= 'A' && r <= 'Z') || r >= 0x80; }
-bool IsDigitRune(uint32_t r) { return r >= '0' && r <= '9'; }
+// The key order's classes are Unicode's: letters of any script, and decimal
+// digits of any script (whose value in a digit run is their distance from '0').
+bool InCategories(uint32_t r, uint32_t mask) {
+  return r <= 0x10FFFF && (U_GET_GC_MASK(static_cast<UChar32>(r)) & mask) != 0;
+}
+bool IsLetterRune(uint32_t r) {
+  if (r < 0x80) return (r >= 'a' && r <= 'z') || (r >= 'A' && r <= 'Z');
+  return InCategories(r, U_GC_L_MASK);
+}
+bool IsDigitRune(uint32_t r) {
+  if (r < 0x80) return r >= '0' && r <= '9';
+  return InCategories(r, U_GC_ND_MASK);
+}
 
 struct Analysis {
   bool multiline = false;
@@ -491,9 +502,11 @@ class Emitter {
       return false;
     }
     // The JSON form of an integral float below 1e21 has no fraction and reads
-    // back as an integer when it fits 64 bits.
+    // back as an integer when it fits 64 bits. -2^63 is left out: as a float it
+    // stands for every integer text below the signed range that rounds to it,
+    // so printing it as an integer would claim a value the input need not hold.
     if (f == std::trunc(f) && std::fabs(f) < 1e21) {
-      if (f >= -9223372036854775808.0 && f < 9223372036854775808.0) {
+      if (f > -9223372036854775808.0 && f < 9223372036854775808.0) {
         *text = std::to_string(static_cast<int64_t>(f));
         return true;
       }

@@ -171,6 +171,20 @@ bool LooksLikeFloat(std::string_view s) {
   return i == s.size();
 }
 
+// Copies `s` without its "_" into `out`; false when an "_" does not stand
+// between two digits.
+bool SeparatorsBetweenDigits(std::string_view s, std::string* out) {
+  out->clear();
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '_') {
+      *out += s[i];
+      continue;
+    }
+    if (i == 0 || !IsDigit(s[i - 1]) || i + 1 == s.size() || !IsDigit(s[i + 1])) return false;
+  }
+  return true;
+}
+
 // Parses text already known to be float-shaped; false on overflow (such a
 // value stays text). Underflow gives the nearest value, zero included.
 bool ParseFloatText(std::string_view s, double* out) {
@@ -288,8 +302,12 @@ Scalar ResolvePlainImpl(std::string_view in, Rules rules, bool try_timestamp, bo
   Scalar out;
   if (LookupWord(in, rules, &out)) return out;
   if (c == '.') {
+    // Text that starts with "." is a float when it is one with its digit
+    // separators taken out, each "_" standing between two digits.
+    std::string digits;
     double f = 0;
-    if (LooksLikeFloat(in) && ParseFloatText(in, &f)) return Float(f);
+    if (SeparatorsBetweenDigits(in, &digits) && LooksLikeFloat(digits) && ParseFloatText(digits, &f))
+      return Float(f);
     return Str(in);
   }
   if (!signed_or_digit) return Str(in);

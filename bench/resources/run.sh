@@ -8,7 +8,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$here/../.."
-tvxctl="${1:-$root/build/release/cmd/tvxctl/tvxctl}"
+tvxctl="$(realpath "${1:-$root/build/release/cmd/tvxctl/tvxctl}")"
 runs="${2:-20}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

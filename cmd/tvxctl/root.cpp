@@ -103,8 +103,8 @@ base::Status App::BeforeCommand(Command& cmd) {
   std::string path;
   if (flags.Changed("config")) {
     ASSIGN_OR_RETURN(path, flags.GetString("config"));
-  } else if (const char* env = std::getenv("TARVEX_CONFIG")) {
-    path = env;
+  } else {
+    path = config::FilePathFromEnvironment();
   }
   if (base::Status loaded = config::Load(config_, path, flags); !loaded) {
     if (base::As<config::FileNotFound>(loaded.error())) {

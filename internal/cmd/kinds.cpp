@@ -128,8 +128,11 @@ base::Result<std::string> ExpandToCategory(Tvxctl& tvx, std::string_view id, std
   if (id == ".") {
     ASSIGN_OR_RETURN(full, GetCurrent(tvx, kind));
   } else {
-    ASSIGN_OR_RETURN(full,
-                     tvx::tarvex::ExpandWithContext(std::string(id) + "/:list", kind, tvx.Config.Context));
+    // "/orgs/o/apps/a/envs/" names the collection as "/orgs/o/apps/a/envs" does.
+    std::string_view collection = id;
+    if (collection.ends_with('/')) collection.remove_suffix(1);
+    ASSIGN_OR_RETURN(
+        full, tvx::tarvex::ExpandWithContext(std::string(collection) + "/:list", kind, tvx.Config.Context));
   }
   size_t slash = full.rfind('/');
   return slash == std::string::npos ? full : full.substr(0, slash);
@@ -174,10 +177,18 @@ base::Result<std::shared_ptr<const entities::Deployment>> AsDeployment(const ent
   return std::shared_ptr<const entities::Deployment>(e, d);
 }
 
+// A failed request while resolving a deployment ends as it does for any
+// other object: a missing token as such, other failures as API failures.
+template <class T>
+base::Result<T> Requested(base::Result<T> r) {
+  if (!r) return base::Fail(clierr::NewTarvexApiError(base::Errorf("get or list object: %w", r.error())));
+  return r;
+}
+
 base::Result<std::shared_ptr<const entities::Deployment>> GetDeployment(Tvxctl& tvx, const std::string& env,
                                                                         std::string_view deploy_id) {
-  ASSIGN_OR_RETURN(entities::EntityPtr e,
-                   tvx.TvxCrudApi->GetObject(env + "/deploys/" + std::string(deploy_id), "Deployment"));
+  ASSIGN_OR_RETURN(entities::EntityPtr e, Requested(tvx.TvxCrudApi->GetObject(
+                                              env + "/deploys/" + std::string(deploy_id), "Deployment")));
   return AsDeployment(e);
 }
 
@@ -203,7 +214,7 @@ base::Result<std::vector<std::shared_ptr<const entities::Deployment>>> getDeploy
   std::vector<std::shared_ptr<const entities::Deployment>> out(full_ids.size());
   for (const auto& [env, refs] : by_env) {
     if (refs.size() == 1 && (refs[0].ref == "." || refs[0].ref == "+0")) {
-      ASSIGN_OR_RETURN(entities::EntityPtr e, tvx.TvxCrudApi->GetObject(env, "Environment"));
+      ASSIGN_OR_RETURN(entities::EntityPtr e, Requested(tvx.TvxCrudApi->GetObject(env, "Environment")));
       ASSIGN_OR_RETURN(const entities::Environment* environment,
                        tvx::tarvex::ToSpecificEntity<entities::Environment>(*e));
       if (!environment->Status || !environment->Status->LastDeploy) {
@@ -214,7 +225,7 @@ base::Result<std::vector<std::shared_ptr<const entities::Deployment>>> getDeploy
       ASSIGN_OR_RETURN(out[refs[0].index], GetDeployment(tvx, env, refs[0].ref));
     } else {
       ASSIGN_OR_RETURN(std::vector<entities::EntityPtr> list,
-                       tvx.TvxCrudApi->ListObjects(env + "/deploys", "Deployment"));
+                       Requested(tvx.TvxCrudApi->ListObjects(env + "/deploys", "Deployment")));
       for (const Ref& r : refs) {
         std::string ref = r.ref == "." ? "+0" : r.ref;
         base::Result<entities::EntityPtr> picked = selectFromList(list, env + "/deploys/" + ref);

@@ -48,6 +48,10 @@ struct FileNotFound {
 // directory cannot be determined.
 base::Status Load(Config& cfg, std::string_view path, const base::command::FlagSet& flags);
 
+// The file that $TARVEX_CONFIG names, or "" when it names none; read when no
+// --config flag is given.
+std::string FilePathFromEnvironment();
+
 // Sets Context from Org, App and Env when Org is set.
 void loadContext(Config& cfg);
 

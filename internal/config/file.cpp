@@ -294,8 +294,13 @@ base::Status writeConfigFile(const std::string& path, const Config& record, cons
   return base::Ok();
 }
 
+std::string FilePathFromEnvironment() {
+  const char* env = std::getenv("TARVEX_CONFIG");
+  return env ? std::string(env) : std::string();
+}
+
 std::string DefaultFilePath(const std::string& home) {
-  if (const char* env = std::getenv("TARVEX_CONFIG"); env && *env) return env;
+  if (std::string named = FilePathFromEnvironment(); !named.empty()) return named;
   return SearchFile(home);
 }
 

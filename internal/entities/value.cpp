@@ -57,9 +57,11 @@ void Value::SetFullID(std::string_view full_id) {
 }
 
 base::Status CheckSecretContent(const Value& value) {
-  if (value.Entity.IsSecret.value_or(false) && value.Entity.Value) {
-    return base::Fail(base::Errorf("value '%s' is a secret: give its content as secret_ref.value, not as value",
-                                   value.Metadata.Key));
+  // A secret read back from the service carries an empty value beside its
+  // reference; only content given as a plain value would be lost.
+  if (value.Entity.IsSecret.value_or(false) && value.Entity.Value && !value.Entity.Value->empty()) {
+    return base::Fail(base::Errorf(
+        "value '%s' is a secret: give its content as secret_ref.value, not as value", value.Metadata.Key));
   }
   return base::Ok();
 }

@@ -77,7 +77,7 @@ class Value final : public Document<Value, ValueMetadata, ValueEntity, std::opti
                                                   std::string_view context) const override;
 };
 
-// A secret takes its content from secret_ref.value: a plain value beside
+// A secret takes its content from secret_ref.value: a non-empty plain value beside
 // is_secret would be dropped and an empty secret stored, so such a document is
 // refused before anything is sent.
 base::Status CheckSecretContent(const Value& value);

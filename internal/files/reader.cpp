@@ -87,7 +87,8 @@ class fileReader final : public FileReader {
     }
     base::Result<std::vector<nlohmann::json>> docs = ReadYAMLAs<nlohmann::json>(*this, path);
     if (!docs) {
-      result.errors.push_back(NewFileError(path, "failed to read", docs.error()));
+      // Named, so that among several -f paths the user knows which to fix.
+      result.errors.push_back(NewFileError(path, path + ": failed to read", docs.error()));
       return;
     }
     for (size_t i = 0; i < docs->size(); ++i) {

@@ -101,7 +101,7 @@ TEST_F(ReaderTest, FailuresAreCollected) {
   EXPECT_EQ(texts[3], docs + ", document 4: top level apiVersion property not present");
   EXPECT_EQ(texts[4], docs + ", document 5: top level entity property not present");
   EXPECT_EQ(texts[5], missing + ": stat " + missing + ": no such file or directory");
-  EXPECT_EQ(texts[6].rfind("failed to read: yaml: line ", 0), 0u) << texts[6];
+  EXPECT_EQ(texts[6].rfind(Path("broken.yaml") + ": failed to read: yaml: line ", 0), 0u) << texts[6];
   // A syntax error loses the whole file, the good document before it included.
   const auto* broken = base::As<FileError>(r.errors.back());
   ASSERT_NE(broken, nullptr);
@@ -112,7 +112,8 @@ TEST_F(ReaderTest, ScalarDocumentFailsItsFile) {
   dir_.Write("scalar.yaml", "just text\n");
   ReadResult r = Read({"scalar.yaml"});
   EXPECT_EQ(Texts(r),
-            Strings{"failed to read: yaml: unmarshal errors:\n  line 1: cannot unmarshal !!str `just text` "
+            Strings{Path("scalar.yaml") +
+                    ": failed to read: yaml: unmarshal errors:\n  line 1: cannot unmarshal !!str `just text` "
                     "into map[string]interface {}"});
 }
 

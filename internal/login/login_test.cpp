@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <set>
 #include <thread>
@@ -91,6 +93,22 @@ TEST(Spinner, FramesThenClearedLineAndSilentWhenNotATerminal) {
   s.Start();
   s.Stop();
   EXPECT_EQ(quiet.text, "");
+}
+
+// Without its line ended, an interrupted spinner leaves the shell's prompt
+// behind its last frame.
+TEST(SpinnerDeathTest, InterruptEndsTheLineFirst) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        printer::FdOutput err(STDERR_FILENO, "/dev/stderr");
+        Spinner s(err, true, "Wait ", {"a"}, std::chrono::milliseconds(1), STDERR_FILENO);
+        s.Start();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ::raise(SIGINT);
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+      },
+      testing::KilledBySignal(SIGINT), "Wait .*a.*\n$");
 }
 
 TEST(RealTicker, WaitsForTheNextTick) {

@@ -16,8 +16,10 @@ namespace tvx::login {
 class Spinner {
  public:
   // Animates on `out` only when `enabled` (standard output is a terminal).
+  // While it runs, an interrupt (Ctrl-C) first ends its line on `line_fd`,
+  // the descriptor behind `out`, so that the shell's prompt starts afresh.
   Spinner(printer::Output& out, bool enabled, std::string prefix, std::vector<std::string> frames,
-          std::chrono::milliseconds interval);
+          std::chrono::milliseconds interval, int line_fd = -1);
   ~Spinner();
   Spinner(const Spinner&) = delete;
   Spinner& operator=(const Spinner&) = delete;
@@ -34,6 +36,7 @@ class Spinner {
   std::string prefix_;
   std::vector<std::string> frames_;
   std::chrono::milliseconds interval_;
+  int line_fd_;
   std::mutex mu_;
   std::condition_variable cv_;
   bool stop_ = false;

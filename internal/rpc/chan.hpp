@@ -58,14 +58,13 @@ class Chan {
 
  private:
   // Wakes the waiters when `stop` is requested. Most waits cannot be
-  // stopped, and they pay for nothing.
+  // stopped, and they pay for nothing: a callback on a token without a stop
+  // state registers nowhere. (Held directly rather than in an optional, whose
+  // engaged flag the optimiser cannot follow through the callback's
+  // registration and warns about.)
   class Waker {
    public:
-    Waker(Chan& c, const std::stop_token& stop) {
-      if (stop.stop_possible()) {
-        cb_.emplace(stop, Wake{&c});
-      }
-    }
+    Waker(Chan& c, const std::stop_token& stop) : cb_(stop, Wake{&c}) {}
 
    private:
     struct Wake {
@@ -75,7 +74,7 @@ class Chan {
         c->cv_.notify_all();
       }
     };
-    std::optional<std::stop_callback<Wake>> cb_;
+    std::stop_callback<Wake> cb_;
   };
 
   template <class Pred>

@@ -47,6 +47,7 @@ bool IsNewline(char c) { return c == '\n' || c == '\r'; }
 
 std::string Sha1Sum(std::string_view text) { return Digest(EVP_sha1(), text); }
 std::string Sha256Sum(std::string_view text) { return Digest(EVP_sha256(), text); }
+std::string Sha512Sum(std::string_view text) { return Digest(EVP_sha512(), text); }
 
 std::string Adler32Sum(std::string_view text) {
   constexpr uint32_t kMod = 65521;

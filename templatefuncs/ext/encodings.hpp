@@ -12,6 +12,7 @@ namespace templatefuncs::ext {
 // `sha1sum`, `sha256sum`: lower-case hexadecimal digests.
 std::string Sha1Sum(std::string_view text);
 std::string Sha256Sum(std::string_view text);
+std::string Sha512Sum(std::string_view text);
 // `adler32sum`: the checksum in decimal.
 std::string Adler32Sum(std::string_view text);
 

@@ -155,12 +155,7 @@ TEST(Golden, MatchesReferenceLibrary) {
       EXPECT_EQ(*got, f[arrow + 2]);
     } else {
       ASSERT_FALSE(got.has_value()) << *got;
-      // The cause of a userinfo that does not read is worded in our own way.
-      if (f[0] == "urlJoin") {
-        EXPECT_TRUE(got.error().Message().starts_with("unable to parse userinfo in dict: "));
-      } else {
-        EXPECT_EQ(got.error().Message(), f[arrow + 2]);
-      }
+      EXPECT_EQ(got.error().Message(), f[arrow + 2]);
     }
     ++checked;
   }

@@ -251,7 +251,7 @@ std::string RewriteRanges(std::string_view text) {
   size_t pos = 0;
   while (pos <= text.size() && RangeRe().Match(input, pos, text.size(), RE2::UNANCHORED, m, kGroups)) {
     const std::string whole(Piece(m[0]));
-    const std::string repl = ">= " + std::string(Piece(m[1])) + ", <= " + std::string(Piece(m[11])) + " ";
+    const std::string repl = ">= " + std::string(Piece(m[1])) + ", <= " + std::string(Piece(m[11]));
     if (const size_t at = out.find(whole); at != std::string::npos) out.replace(at, whole.size(), repl);
     pos = static_cast<size_t>(m[0].data() - text.data()) + std::max<size_t>(m[0].size(), 1);
   }
@@ -267,12 +267,13 @@ base::Result<Alternatives> ParseConstraint(std::string_view text) {
   for (;;) {
     const size_t bar = rest.find("||");
     std::string_view alt = rest.substr(0, bar);
+    const std::string_view as_written = alt;
     const size_t first = alt.find_first_not_of(" \t\n\v\f\r");
     alt = first == std::string_view::npos ? std::string_view() : alt.substr(first);
     alt = alt.substr(0, alt.find_last_not_of(" \t\n\v\f\r") + 1);
     const StringPiece input(alt.data(), alt.size());
     if (!RE2::FullMatch(input, AlternativeRe())) {
-      return base::Fail(base::NewError("improper constraint: " + std::string(alt)));
+      return base::Fail(base::NewError("improper constraint: " + std::string(as_written)));
     }
     std::vector<Comparison> all;
     StringPiece m;

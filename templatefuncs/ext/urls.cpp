@@ -93,47 +93,89 @@ std::string Hostname(std::string_view host) {
   return std::string(host);
 }
 
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  return (c | 0x20) - 'a' + 10;
+}
+
+// Decodes the escapes of a host whose escapes are known to be well formed. A
+// host name may escape only bytes past ASCII and "%" itself; the zone of an
+// IPv6 address ("[fe80::1%25en0]") may also escape a blank and the bytes a
+// host name holds as they are.
+base::Result<std::string> DecodeHost(std::string_view host) {
+  size_t zone_start = std::string_view::npos, zone_end = std::string_view::npos;
+  if (host.starts_with('[')) {
+    zone_start = host.find("%25");
+    zone_end = host.find(']');
+    if (zone_start > zone_end) zone_start = std::string_view::npos;
+  }
+  std::string out;
+  out.reserve(host.size());
+  for (size_t i = 0; i < host.size(); ++i) {
+    if (host[i] != '%') {
+      out += host[i];
+      continue;
+    }
+    const std::string_view escape = host.substr(i, 3);
+    const auto v = static_cast<unsigned char>(HexValue(host[i + 1]) << 4 | HexValue(host[i + 2]));
+    const bool in_zone = i >= zone_start && i < zone_end;
+    const bool allowed = escape == "%25" || (in_zone ? v == ' ' || !ShouldEscape(v, Part::kHost) : v >= 0x80);
+    if (!allowed) return base::Fail(base::Errorf("invalid URL escape %q", escape));
+    out += static_cast<char>(v);
+    i += 2;
+  }
+  return out;
+}
+
 std::string Get(const std::map<std::string, std::string>& parts, const std::string& key) {
   auto it = parts.find(key);
   return it == parts.end() ? std::string() : it->second;
 }
 
-}  // namespace
-
-base::Result<std::map<std::string, std::string>> UrlParse(std::string_view text) {
-  auto failed = [](const base::Error& e) {
-    return base::Fail(base::NewError("unable to parse url: " + e.Message()));
+// The parts of `text`; failures carry the parser's text ("parse \"...\": ...").
+base::Result<std::map<std::string, std::string>> Parts(std::string_view text) {
+  ASSIGN_OR_RETURN(base::url::Url u, base::url::Parse(text));
+  auto failed = [&](const base::Error& e) {
+    return base::Fail(base::Errorf("parse %q: %s", text, e.Message()));
   };
-  base::Result<base::url::Url> u = base::url::Parse(text);
-  if (!u) return failed(u.error());
-  std::map<std::string, std::string> out = {{"scheme", u->scheme}, {"host", ""},    {"hostname", ""},
-                                            {"path", ""},          {"query", ""},   {"opaque", ""},
-                                            {"fragment", ""},      {"userinfo", ""}};
-  if (u->authority) {
-    std::string_view host = *u->authority;
+  std::map<std::string, std::string> out = {{"scheme", u.scheme}, {"host", ""},    {"hostname", ""},
+                                            {"path", ""},         {"query", ""},   {"opaque", ""},
+                                            {"fragment", ""},     {"userinfo", ""}};
+  if (u.authority) {
+    std::string_view host = *u.authority;
     if (const size_t at = host.rfind('@'); at != std::string_view::npos) {
       base::Result<std::string> userinfo = NormalizeUserinfo(host.substr(0, at));
       if (!userinfo) return failed(userinfo.error());
       out["userinfo"] = *userinfo;
       host.remove_prefix(at + 1);
     }
-    out["host"] = std::string(host);
-    out["hostname"] = Hostname(host);
+    base::Result<std::string> decoded = DecodeHost(host);
+    if (!decoded) return failed(decoded.error());
+    out["host"] = *decoded;
+    out["hostname"] = Hostname(*decoded);
   }
-  if (!u->scheme.empty() && !u->authority && !u->path.starts_with('/')) {
-    out["opaque"] = u->path;
+  if (!u.scheme.empty() && !u.authority && !u.path.starts_with('/')) {
+    out["opaque"] = u.path;
   } else {
-    base::Result<std::string> path = base::url::PathUnescape(u->path);
+    base::Result<std::string> path = base::url::PathUnescape(u.path);
     if (!path) return failed(path.error());
     out["path"] = *path;
   }
-  if (u->query) out["query"] = *u->query;
-  if (u->fragment) {
-    base::Result<std::string> fragment = base::url::PathUnescape(*u->fragment);
+  if (u.query) out["query"] = *u.query;
+  if (u.fragment) {
+    base::Result<std::string> fragment = base::url::PathUnescape(*u.fragment);
     if (!fragment) return failed(fragment.error());
     out["fragment"] = *fragment;
   }
   return out;
+}
+
+}  // namespace
+
+base::Result<std::map<std::string, std::string>> UrlParse(std::string_view text) {
+  base::Result<std::map<std::string, std::string>> parts = Parts(text);
+  if (!parts) return base::Fail(base::NewError("unable to parse url: " + parts.error().Message()));
+  return parts;
 }
 
 base::Result<std::string> UrlJoin(const std::map<std::string, std::string>& parts) {
@@ -143,20 +185,14 @@ base::Result<std::string> UrlJoin(const std::map<std::string, std::string>& part
   const std::string query = Get(parts, "query");
   const std::string opaque = Get(parts, "opaque");
   const std::string fragment = Get(parts, "fragment");
+  // The user information is read as the authority of a URL of its own, so
+  // that it is refused, or cut short at a "/", "?" or "#", as such a URL is.
   std::optional<std::string> user;
   if (const std::string userinfo = Get(parts, "userinfo"); !userinfo.empty()) {
-    // Letters, digits, the sub-delimiters, ":", "@" and escapes; the user
-    // name ends at the first colon.
-    for (char c : userinfo) {
-      if (!IsAlnum(static_cast<unsigned char>(c)) &&
-          std::string_view("-._:~!$&'()*+,;=%@").find(c) == std::string_view::npos) {
-        return base::Fail(base::NewError("unable to parse userinfo in dict: net/url: invalid userinfo"));
-      }
-    }
-    base::Result<std::string> normal = NormalizeUserinfo(userinfo);
-    if (!normal)
-      return base::Fail(base::NewError("unable to parse userinfo in dict: " + normal.error().Message()));
-    user = *normal;
+    base::Result<std::map<std::string, std::string>> probe = Parts("proto://" + userinfo + "@host");
+    if (!probe)
+      return base::Fail(base::NewError("unable to parse userinfo in dict: " + probe.error().Message()));
+    if (const std::string normal = Get(*probe, "userinfo"); !normal.empty()) user = normal;
   }
 
   std::string out;

@@ -305,3 +305,143 @@ TEST_F(EntityTest, CreateValueRefusals) {
 
 }  // namespace
 }  // namespace tvxctl_e2e
+
+namespace tvxctl_e2e {
+namespace {
+
+std::string ArtefactAnswer(const std::string& type, const std::string& name) {
+  return R"({"id":"av-1","type":")" + type + R"(","name":")" + name +
+         R"(","version":"1.0.3","archived":false,"created_at":"2024-05-17T09:30:00Z",)"
+         R"("created_by":"ann","updated_at":"2024-05-17T09:30:00Z","updated_by":"ann"})";
+}
+
+TEST_F(EntityTest, CreateArtefactVersions) {
+  std::string spec = home_.Write("score.yaml",
+                                 "apiVersion: score.dev/v1b1\nmetadata:\n  name: shop-api\n"
+                                 "containers:\n  main:\n    image: registry.example.com/shop/api\n");
+  std::string ext = home_.Write(
+      "ext.yaml", "apiVersion: tarvex.example/v1b1\nprofile: default\nspec:\n  replicas: 9007199254740993\n");
+  service_.Expect("POST", "/orgs/acme/artefact-versions",
+                  Reply::Json(200, ArtefactAnswer("workload", "shop-api")));
+  harness::RunResult r = Run({"create", "av", "ignored", "-t", "workload", "-n", "shop-api", "--version",
+                              "1.0.3", "--spec", spec, "--extensions", ext, "--ref", "refs/heads/main"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(
+      Sent().back(),
+      "POST /orgs/acme/artefact-versions "
+      R"({"extensions":{"apiVersion":"tarvex.example/v1b1","profile":"default","spec":{"replicas":)"
+      R"(9007199254740993}},"name":"shop-api","ref":"refs/heads/main","spec":{"apiVersion":"score.dev/v1b1",)"
+      R"("containers":{"main":{"image":"registry.example.com/shop/api"}},"metadata":{"name":"shop-api"}},)"
+      R"("type":"workload","version":"1.0.3"})");
+
+  service_.Expect("POST", "/orgs/acme/artefact-versions",
+                  Reply::Json(200, ArtefactAnswer("container", "registry.example.com/shop/api")));
+  r = Run({"create", "artefact-version", "--type", "container", "--name", "registry.example.com/shop/api",
+           "--version", "1.0.3", "--commit", "0123abc", "--digest", "sha256:00ff"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(Sent().back(),
+            "POST /orgs/acme/artefact-versions "
+            R"({"commit":"0123abc","digest":"sha256:00ff","name":"registry.example.com/shop/api",)"
+            R"("type":"container","version":"1.0.3"})");
+  size_t sent = Sent().size();
+
+  std::string usage = Usage("create artefact-version");
+  std::string list = home_.Write("list.yaml", "- a\n- b\n");
+  struct Case {
+    Strings flags;
+    std::map<std::string, std::string> env;
+    int exit_code;
+    std::string err;
+  } refused[] = {
+      // The digest rule comes first, even when the spec is missing too.
+      {{"-t", "workload", "-n", "w", "--digest", "sha256:00"},
+       {},
+       20,
+       "Validation error: digest is not supported when Artefact type is 'workload\n" + usage},
+      {{"-t", "workload", "-n", "w"},
+       {},
+       20,
+       "Validation error: Score spec file is required when Artefact type is 'workload'\n" + usage},
+      {{"-t", "workload", "-n", "w", "--spec", "-"},
+       {},
+       20,
+       "Validation error: Failed to read input Score spec file -: open -: no such file or directory\n" +
+           usage},
+      {{"-t", "workload", "-n", "w", "--spec", spec, "--overrides", "/nonexistent"},
+       {},
+       20,
+       "Validation error: Failed to read input Score overrides file /nonexistent: open /nonexistent: no such "
+       "file "
+       "or directory\n" +
+           usage},
+      {{"-t", "workload", "-n", "w", "--spec", list},
+       {},
+       22,
+       "Unexpected error occurred.\nunmarshal Score file: document is not a mapping\n"},
+      {{"-t", "container", "-n", "c", "--spec", spec},
+       {},
+       20,
+       "Validation error: Score spec file is not supported when Artefact type is 'container'\n" + usage},
+      {{"-t", "container", "-n", "c", "--overrides", spec},
+       {},
+       20,
+       "Validation error: Score overrides file is not supported when Artefact type is 'container'\n" + usage},
+      {{"-t", "container", "-n", "c"},
+       {{"TARVEX_ORG", ""}},
+       20,
+       "Validation error: There is no enough context to create ArtefactVersion: organization id is "
+       "required\n" +
+           usage},
+      {{"-t", "container"}, {}, 1, "required flag(s) \"name\" not set\n"},
+  };
+  for (const Case& c : refused) {
+    Strings args = {"create", "artefact-version"};
+    args.insert(args.end(), c.flags.begin(), c.flags.end());
+    r = Run(args, "", c.env);
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.err;
+    EXPECT_EQ(r.err, c.err);
+  }
+  // A type of neither kind is refused by the service's adapter.
+  r = Run({"create", "artefact-version", "-t", "Workload", "-n", "w"});
+  EXPECT_EQ(r.exit_code, 21);
+  EXPECT_EQ(Sent().size(), sent);
+}
+
+// Every command's help lists its own flags.
+TEST_F(EntityTest, HelpListsTheFlags) {
+  struct Case {
+    std::string command;
+    Strings flags;
+  } cases[] = {
+      {"create application", {"-n, --name string", "--skip-environment-creation"}},
+      {"create environment", {"-n, --name string", "-t, --type string", "-r, --from string"}},
+      {"create environment-type", {"-d, --description string"}},
+      {"create delta", {"-n, --name string", "-e, --env string"}},
+      {"create value",
+       {"-f, --file string", "--stdin", "-s, --is-secret", "--is-secret-ref", "--secret-store string",
+        "--secret-version string", "-d, --description string"}},
+      {"create artefact-version",
+       {"-t, --type string", "-n, --name string", "--spec string", "--extensions string",
+        "--overrides string", "--version string", "--ref string", "--commit string", "--digest string"}},
+      {"update delta", {"-h, --help"}},
+      {"update value", {"-d, --description string"}},
+      {"update resource-definition-version promote",
+       {"--resource-definition string", "--resource-definition-version string", "--version string"}},
+      {"update resource-definition-version archive",
+       {"--resource-definition string", "--resource-definition-version string", "--version string",
+        "--unarchive"}},
+      {"update active-resource", {"--version string", "--pin", "--unpin"}},
+      {"deploy", {"-m, --message string", "--values-version string", "-s, --show-changes", "--wait"}},
+      {"diff sets", {"-h, --help"}},
+  };
+  for (const Case& c : cases) {
+    std::string help = Usage(c.command);
+    size_t flags = help.find("Flags:");
+    ASSERT_NE(flags, std::string::npos) << c.command;
+    std::string own = help.substr(flags, help.find("Global Flags:") - flags);
+    for (const std::string& f : c.flags) EXPECT_NE(own.find(f), std::string::npos) << c.command << ": " << f;
+  }
+}
+
+}  // namespace
+}  // namespace tvxctl_e2e

@@ -37,10 +37,11 @@ class DeployTest : public EntityTest {
 };
 
 TEST_F(DeployTest, SourcesOfTheDeployment) {
-  harness::RunResult r = Deploy({"delta", "delta-1", "."});
+  harness::RunResult r = Deploy({"delta", "d1", "."});
   EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, kCreatedTable);
-  EXPECT_EQ(LastBody(), R"({"delta_id":"delta-1","value_set_version_id":null})");
+  EXPECT_EQ(LastBody(), R"({"delta_id":"d1","value_set_version_id":null})");
 
   home_.Write(".tvxctl", "currentDelta: delta-2\n");
   r = Deploy({"delta", ".", ".", "-m", "Roll out"});
@@ -333,6 +334,36 @@ TEST_F(EntityTest, DiffSets) {
   EXPECT_EQ(r.err,
             "A Tarvex API request failed.\nget deployments: there are no deployments in environment "
             "/orgs/acme/apps/shop/envs/dev\n");
+}
+
+}  // namespace
+}  // namespace tvxctl_e2e
+
+namespace tvxctl_e2e {
+namespace {
+
+// Without a token, a failed request of the client library is the token
+// error; the raw client's own failure is returned as it is.
+TEST_F(EntityTest, WithoutAToken) {
+  std::map<std::string, std::string> env = {
+      {"TARVEX_APP", "shop"}, {"TARVEX_ENV", "dev"}, {"TARVEX_TOKEN", ""}};
+  struct Case {
+    Strings args;
+    int exit_code;
+    std::string err;
+  } cases[] = {
+      {{"create", "app", "my-app"},
+       20,
+       "Validation error: tarvex token is required\n" + Usage("create application")},
+      {{"deploy", "set", "s1", "."}, 20, "Validation error: tarvex token is required\n" + Usage("deploy")},
+      {{"diff", "sets", "s1", "s2"}, 1, "token is required\n"},
+  };
+  for (const Case& c : cases) {
+    harness::RunResult r = Run(c.args, "", env);
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.err;
+    EXPECT_EQ(r.err, c.err);
+  }
+  EXPECT_TRUE(Sent().empty());
 }
 
 }  // namespace

@@ -48,6 +48,14 @@ TEST_F(EntityTest, GetEnvironments) {
   EXPECT_EQ(Sent(), (Strings{"GET /orgs/acme/apps/shop/envs", "GET /orgs/acme/apps/shop/envs/prod"}));
 }
 
+TEST_F(EntityTest, CollectionPathWithTrailingSlashLists) {
+  service_.Expect("GET", "/orgs/o1/apps/a1/envs",
+                  Reply::Json(200, R"([{"id":"dev","name":"Dev","type":"development"}])"));
+  harness::RunResult r = Run({"get", "env", "/orgs/o1/apps/a1/envs/"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "id \tname\ttype       \ndev\tDev \tdevelopment\n");
+}
+
 TEST_F(EntityTest, GetDeploymentCountedBack) {
   service_.Expect("GET", "/orgs/acme/apps/shop/envs/dev/deploys",
                   Reply::Json(200, "[" + DeployAnswer("d2", "s2") + "," + DeployAnswer("d1", "s1") + "]"));
@@ -63,8 +71,21 @@ TEST_F(EntityTest, GetDeploymentCountedBack) {
                   Reply::Json(200, "[" + DeployAnswer("d2", "s2") + "]"));
   r = Run({"get", "deploy", "+1"}, "", kInEnvironment);
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err,
-            "selectFromList: Offset of +1 is greater than the number of items (1)\n");
+  EXPECT_EQ(r.err, "selectFromList: Offset of +1 is greater than the number of items (1)\n");
+}
+
+TEST_F(EntityTest, DeploymentLookupFailuresKeepTheirKind) {
+  // Without a token: exit 20, as for any other object.
+  harness::RunResult r =
+      Run({"get", "deploy", "."}, "", {{"TARVEX_APP", "shop"}, {"TARVEX_ENV", "dev"}, {"TARVEX_TOKEN", ""}});
+  EXPECT_EQ(r.exit_code, 20) << r.err;
+  EXPECT_TRUE(r.err.starts_with("Validation error: tarvex token is required\n")) << r.err;
+  EXPECT_TRUE(Sent().empty());
+
+  service_.Expect("GET", "/orgs/acme/apps/shop/envs/dev/deploys", Reply::Json(500, R"({"message":"down"})"));
+  r = Run({"get", "deploy", "+1"}, "", kInEnvironment);
+  EXPECT_EQ(r.exit_code, 21) << r.err;
+  EXPECT_TRUE(r.err.starts_with("A Tarvex API request failed.\nget or list object: ")) << r.err;
 }
 
 TEST_F(EntityTest, GetSetOfAnEnvironmentNeverDeployed) {
@@ -167,6 +188,24 @@ TEST_F(EntityTest, SharedValuesAtBothLevels) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.out.find("\"envId\": \"dev\""), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\"key\": \"TOKEN\""), std::string::npos) << r.out;
+}
+
+TEST_F(EntityTest, SecretReadBackAppliesAgain) {
+  const std::string answer =
+      R"([{"key":"PW","value":"","description":"d","is_secret":true,"secret_key":"r1","secret_store_id":"st",)"
+      R"("secret_version":"2","source":"app","created_at":"2024-05-17T09:30:00Z","updated_at":"2024-05-17T09:30:00Z"}])";
+  service_.Expect("GET", "/orgs/acme/apps/shop/values", Reply::Json(200, answer));
+  harness::RunResult r = Run({"get", "value", "PW", "-o", "yaml"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  ASSERT_NE(r.out.find("value: \"\"\n"), std::string::npos) << r.out;
+  std::string file = home_.Write("pw.yaml", r.out);
+
+  service_.Expect("GET", "/orgs/acme/apps/shop/values", Reply::Json(200, answer));
+  service_.Expect("PUT", "/orgs/acme/apps/shop/values/PW", Reply::Json(200, ValueAnswer("PW", true)));
+  r = Run({"apply", "-f", file});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(Sent().back(), R"(PUT /orgs/acme/apps/shop/values/PW {"description":"d",)"
+                           R"("secret_ref":{"ref":"r1","store":"st","version":"2"},"value":""})");
 }
 
 TEST_F(EntityTest, SecretGivenAsPlainValueIsRefused) {

@@ -83,6 +83,83 @@ TEST_F(Resources, GraphLinks) {
   EXPECT_TRUE(Sent().empty());
 }
 
+std::string ActiveResource(const std::string& id, const std::string& deploy) {
+  return R"({"org_id":"acme","app_id":"shop","env_id":"dev","type":"postgres","res_id":")" + id +
+         R"(","class":"default","def_id":"pg","def_version_id":"v1","deploy_id":")" + deploy +
+         R"(","driver_type":"tarvex/template","env_type":"development","gu_res_id":"g1","resource":{},)"
+         R"("status":"active","updated_at":"2024-05-17T09:30:00Z"})";
+}
+
+std::string Deployment(const std::string& id) {
+  return R"({"id":")" + id +
+         R"(","env_id":"dev","set_id":"s1","comment":"","created_at":"2024-05-17T09:30:00Z","created_by":"ann",)"
+         R"("status":"succeeded","status_changed_at":"2024-05-17T09:30:00Z"})";
+}
+
+TEST_F(Resources, ActiveResourceUsage) {
+  const std::string resources = "/orgs/acme/apps/shop/envs/dev/resources";
+  const std::string deploys = "/orgs/acme/apps/shop/envs/dev/deploys";
+  service_.Expect(
+      "GET", resources,
+      Reply::Json(200, "[" + ActiveResource("db", "d0") + "," + ActiveResource("cache", "gone") + "]"));
+  service_.Expect("GET", deploys, Reply::Json(200, "[" + Deployment("d1") + "," + Deployment("d0") + "]"));
+  harness::RunResult r = Run({"resources", "active-resource-usage", "-o", "yaml"}, "", kEnv);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "- Class: default\n"
+            "  LastReferencingDeployment:\n"
+            "    apiVersion: entity.tarvex.example/v1b1\n"
+            "    entity:\n"
+            "      comment: \"\"\n"
+            "      set_id: s1\n"
+            "    kind: Deployment\n"
+            "    metadata:\n"
+            "      app_id: shop\n"
+            "      env_id: dev\n"
+            "      id: d0\n"
+            "      org_id: acme\n"
+            "    status:\n"
+            "      created_at: \"2024-05-17T09:30:00Z\"\n"
+            "      created_by: ann\n"
+            "      export_file: \"\"\n"
+            "      export_status: \"\"\n"
+            "      from_id: \"\"\n"
+            "      status: succeeded\n"
+            "      status_changed_at: \"2024-05-17T09:30:00Z\"\n"
+            "  ResID: db\n"
+            "  ResType: postgres\n"
+            "  Usage: 1 deploy ago\n"
+            "- Class: default\n"
+            "  LastReferencingDeployment: null\n"
+            "  ResID: cache\n"
+            "  ResType: postgres\n"
+            "  Usage: never used\n");
+
+  service_.Expect("GET", resources, Reply::Json(200, "[" + ActiveResource("db", "d0") + "]"));
+  service_.Expect("GET", deploys, Reply::Json(200, "[" + Deployment("d1") + "]"));
+  r = Run({"resources", "active-resource-usage", "--deploy", "."}, "", kEnv);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+
+  service_.Expect("GET", resources, Reply::Json(200, "[" + ActiveResource("db", "d0") + "]"));
+  service_.Expect("GET", deploys, Reply::Json(200, "[]"));
+  r = Run({"resources", "active-resource-usage"}, "", kEnv);
+  EXPECT_EQ(r.exit_code, 22);
+  EXPECT_EQ(r.err, "Unexpected error occurred.\nno deployments found\n");
+
+  service_.Expect("GET", resources, Reply::Json(500, R"({"error":"boom","message":"down"})"));
+  r = Run({"resources", "active-resource-usage"}, "", kEnv);
+  EXPECT_EQ(r.exit_code, 21);
+  EXPECT_EQ(r.err,
+            "A Tarvex API request failed.\nlist active resources: listing active resources returned "
+            "unexpected status "
+            "code\nresponse status code: 500 Internal error in Tarvex.\nresponse body: "
+            "{\"error\":\"boom\",\"message\":"
+            "\"down\"}\n");
+  EXPECT_EQ(Sent(), (Strings{"GET " + resources, "GET " + deploys, "GET " + resources, "GET " + deploys,
+                             "GET " + resources, "GET " + deploys, "GET " + resources}));
+}
+
 const char* const kCheckBody = R"({"app_id":"shop","env_id":"dev","env_type":"development"})";
 const char* const kCheckPath = "/orgs/acme/runtime/actions/check-connectivity";
 

@@ -257,6 +257,32 @@ TEST_F(ScoreTest, ExtensionFileAgainstTheWorkloadProfile) {
       "Error: validation failed at / (/schemas/tarvex-extension.schema.json#/additionalProperties): "
       "additional properties \"specs\" not allowed\n"))
       << r.out;
+
+  // Findings that the profile or the trial conversion give.
+  home_.Write("noslash.yaml", "apiVersion: v1\nprofile: default-workload\n");
+  home_.Write("ok.yaml", "apiVersion: v1\nprofile: tarvex/default-workload\n");
+  struct Case {
+    std::string score, extension;
+    std::optional<Reply> conversion;
+    std::string out;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"score.yaml", "noslash.yaml", std::nullopt,
+            "/profile The profile must be in the format of <org>/<profile-id>"},
+           {"score.yaml", "ok.yaml",
+            Reply::Json(400, R"({"error":"BAD","message":"the workload is refused"})"),
+            "/ the workload is refused"},
+       }) {
+    script_types();
+    service_.Expect("GET", "/orgs/acme/workload-profiles", Page("[" + profile + "]", ""));
+    if (c.conversion) service_.Expect("POST", "/orgs/acme/artefact-versions/convert-score", *c.conversion);
+    r = Run({"score", "validate", "--extensions", c.extension, c.score, "-o", "json"});
+    EXPECT_EQ(r.exit_code, 2) << c.extension << r.err;
+    nlohmann::json findings = nlohmann::json::parse(r.out, nullptr, false);
+    ASSERT_TRUE(findings.is_array() && findings.size() == 1) << c.extension << "\n" << r.out;
+    EXPECT_EQ(findings[0]["Location"].get<std::string>() + " " + findings[0]["Message"].get<std::string>(),
+              c.out);
+  }
 }
 
 TEST_F(ScoreTest, WorkloadProfilePagingStopsOnARepeatedToken) {

@@ -151,6 +151,8 @@ TEST_F(StartTest, FrameworkFailures) {
       {{"api", "GET"}, 1, "accepts 2 arg(s), received 1\n"},
       {{"login", "now"}, 1, "accepts 0 arg(s), received 1\n"},
       {{"frobnicate"}, 1, "unknown command \"frobnicate\" for \"tvxctl\"\n"},
+      // No help text where a script is expected.
+      {{"completion", "powershell"}, 1, "unknown shell \"powershell\", expected one of: bash, zsh, fish\n"},
       {{"api", "POST", "/x", "-d", "{}", "-f", "a"},
        1,
        "if any flags in the group [file data] are set none of the others can be; [data file] were all set\n"},

@@ -142,6 +142,17 @@ TEST_F(TestDefinition, SecretReferences) {
       "\"value\" "
       "property is specified, it must be a placeholder and must be the only property.\n");
 
+  // A reference at the top stands for the whole secrets map, which must be one.
+  std::string whole = home_.Write("whole.yaml", "secretRefs:\n  s: {m: {user: u}, r: text}\n");
+  r = Run({Definition("top.yaml", "tarvex/echo", "{secret_refs: {store: s, ref: m}}"), "-i", whole});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(
+      r.out,
+      "cookie: null\nid: 012testguresidabc\nmanifests: []\nresource:\n  secrets:\n    user: u\ntype: dns\n");
+  r = Run({Definition("top2.yaml", "tarvex/echo", "{secret_refs: {store: s, ref: r}}"), "-i", whole});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "secret_refs must resolve to a map of secrets, got string\n");
+
   def = Definition("both.yaml", "tarvex/echo", "{secrets: {a: b}, secret_refs: {c: {store: s, ref: r}}}");
   r = Run({def});
   EXPECT_EQ(r.exit_code, 1);
@@ -319,6 +330,12 @@ TEST_F(TestDefinition, RefusedInputs) {
        "unable to parse Placeholders: can not replace `resources.dns`, unknown resource id\n"},
       {{def, "-i", home_.Write("in6.yaml", "placeholders: {context.res.guresid: 7}\n")},
        "context.res.guresid must be a string, got number\n"},
+      // The inputs name another class and ID than the context's, so they do not serve the placeholder.
+      {{Definition("r.yaml", "tarvex/echo", "{values: {host: '${resources.dns.outputs.host}'}}"), "-i",
+        home_.Write("in7.yaml", "placeholders:\n  resources['dns.other#x'].outputs: {host: h}\n")},
+       "unable to replace Placeholder: placeholder `${resources.dns.outputs.host}` for field `host`: can not "
+       "replace "
+       "`${resources.dns.outputs.host}`, not found\n"},
       {{Definition("x.yaml", "tarvex/terraform", "{values: {a: '${nope}'}}")},
        "unable to replace Placeholder: placeholder `${nope}` for field `a`: can not replace `${nope}`, not "
        "found\n"},
@@ -335,10 +352,9 @@ TEST_F(TestDefinition, RefusedInputs) {
 
   harness::RunResult r = Run({home_.Write("broken.yaml", "a: [")});
   EXPECT_EQ(r.exit_code, 20);
-  EXPECT_EQ(r.err,
-            "Validation error: Unable to parse " + home_.path() +
-                "/broken.yaml\n\tfailed to read: yaml: line 1: did not find expected node content\n\n" +
-                Usage());
+  EXPECT_EQ(r.err, "Validation error: Unable to parse " + home_.path() + "/broken.yaml\n\t" + home_.path() +
+                       "/broken.yaml: failed to read: yaml: line 1: did not find expected node content\n\n" +
+                       Usage());
 }
 
 }  // namespace

@@ -72,15 +72,15 @@ base::Status RunActiveResourceUsage(Tvxctl& tvx, const base::timefmt::Clock& clo
   return tvx.Printer(tvx.Config.Output)->Write(rows);
 }
 
-// Each value stands in the link as one path segment, whatever it holds.
-std::string GraphLink(std::initializer_list<std::string_view> segments, bool graph_segment) {
-  static constexpr std::string_view kNames[] = {"orgs", "apps", "envs"};
-  std::string link(kConsoleURL);
-  size_t i = 0;
-  std::vector<std::string_view> values(segments);
-  for (; i < 3; ++i) link += "/" + std::string(kNames[i]) + "/" + base::url::EscapePathSegment(values[i]);
-  link += "/resource-graph";
-  if (graph_segment) link += "/" + base::url::EscapePathSegment(values[3]);
+// The console page of an environment's resource graph, and of one graph in
+// it when `graph` is given. Each value stands in the link as one path
+// segment, whatever it holds.
+std::string GraphLink(std::string_view org, std::string_view app, std::string_view env,
+                      std::optional<std::string_view> graph) {
+  using base::url::EscapePathSegment;
+  std::string link = std::string(kConsoleURL) + "/orgs/" + EscapePathSegment(org) + "/apps/" +
+                     EscapePathSegment(app) + "/envs/" + EscapePathSegment(env) + "/resource-graph";
+  if (graph) link += "/" + EscapePathSegment(*graph);
   return link;
 }
 
@@ -103,7 +103,7 @@ std::unique_ptr<Command> NewGraphCmd(Tvxctl& tvx) {
                     .run = [&tvx](Command& cmd, const std::vector<std::string>& args) -> base::Status {
                       TRY(CheckContext(tvx, "env"));
                       const config::Config& c = tvx.Config;
-                      return PrintAndOpen(tvx, cmd, GraphLink({c.Org, c.App, c.Env, args[0]}, true));
+                      return PrintAndOpen(tvx, cmd, GraphLink(c.Org, c.App, c.Env, args[0]));
                     }});
   };
   graph->AddCommand(by_id("graph", "Displays the resource graph by graph ID"));
@@ -114,7 +114,7 @@ std::unique_ptr<Command> NewGraphCmd(Tvxctl& tvx) {
       .args = base::command::ExactArgs(1),
       .run = [&tvx](Command& cmd, const std::vector<std::string>& args) -> base::Status {
         TRY(CheckContext(tvx, "app"));
-        return PrintAndOpen(tvx, cmd, GraphLink({tvx.Config.Org, tvx.Config.App, args[0]}, false));
+        return PrintAndOpen(tvx, cmd, GraphLink(tvx.Config.Org, tvx.Config.App, args[0], std::nullopt));
       }}));
   return graph;
 }

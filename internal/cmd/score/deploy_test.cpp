@@ -11,6 +11,7 @@
 #include "apiclient/client/construct.hpp"
 #include "apiclient/client/testing.hpp"
 #include "base/json/writer.hpp"
+#include "base/timefmt/scoped_tz.hpp"
 #include "internal/cmd/score/internal.hpp"
 #include "internal/cmd/test_fakes.hpp"
 #include "internal/files/reader.hpp"
@@ -125,6 +126,7 @@ TEST_F(DeployTest, RetriesTheRunEveryFiveSecondsWhileTheServiceAnswers409) {
 }
 
 TEST_F(DeployTest, WaitFollowsTheRunToItsEnd) {
+  base::timefmt::ScopedTz tz("UTC");
   struct Case {
     std::string status;
     std::optional<std::string> error;
@@ -134,10 +136,26 @@ TEST_F(DeployTest, WaitFollowsTheRunToItsEnd) {
     Answer("POST " + std::string(kRuns), 201, Run("queued", false));
     Answer("GET " + std::string(kRun), 200, Run("executing", false));
     Answer("GET " + std::string(kRun), 200, Run(c.status, true));
-    Answer("GET " + std::string(kRun) + "/jobs", 200, "[]");
+    const std::string job =
+        R"({"id":"j1","org_id":"acme","app_id":"shop","pipeline_id":"p1","run_id":"r1","status":"succeeded",)"
+        R"("created_at":"2024-05-17T09:30:00Z","updated_at":"2024-05-17T09:30:00Z","etag":"e",)"
+        R"("pipeline_version":"v","status_message":"","timeout_seconds":60)";
+    Answer("GET " + std::string(kRun) + "/jobs", 200, "[" + job + "}]");
+    Answer(
+        "GET " + std::string(kRun) + "/jobs/j1", 200,
+        job +
+            R"(,"steps":[{"index":0,"name":"deploy","status":"succeeded","created_at":"2024-05-17T09:30:00Z",)"
+            R"("status_message":"","timeout_seconds":60,"uses":"u"}]})");
+    Answer("GET " + std::string(kRun) + "/jobs/j1/steps/0/logs", 200,
+           R"([{"at":"2024-05-17T09:30:00Z","level":"INFO","message":"applied"}])");
     logs_.str("");
     base::Status st = Deploy({"--wait"});
-    EXPECT_EQ(logs_.str(), "\nPipeline run r1  " + c.status + " \n\n");
+    EXPECT_EQ(logs_.str(),
+              "\n>> Pipeline: p1 >> j1 (Job 1) >> deploy (Step 1)\n"
+              "  2024-05-17 09:30:00 [INFO] applied\n"
+              ">> Pipeline: p1 >> j1 (Job 1) >> deploy (Step 1) >> Status: succeeded\n"
+              "\nPipeline run r1  " +
+                  c.status + " \n\n");
     if (c.error) {
       ASSERT_FALSE(st.has_value());
       EXPECT_EQ(st.error().Message(), *c.error);

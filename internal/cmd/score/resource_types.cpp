@@ -61,13 +61,12 @@ base::Status RunAvailableResourceTypes(scorectl& s, base::command::Command& cmd)
     std::vector<availableResourceTypeTableEntry> rows;
     for (const availableResourceType& t : *types) {
       for (const auto& [id, description] : t.Classes) {
-        availableResourceTypeTableEntry row;
+        availableResourceTypeTableEntry& row = rows.emplace_back();
         row.Name = t.Name;
         row.Type = t.Type;
         row.Category = t.Category;
         row.Class = id;
         row.Description = description;
-        rows.push_back(std::move(row));
       }
     }
     return out->Write(rows);

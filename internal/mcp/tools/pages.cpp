@@ -55,10 +55,9 @@ std::string Choose(const std::filesystem::path& file, const std::string& builtin
   std::string content = text.str();
   if (!content.empty()) return content;
   // An empty file asks for a copy of the default page to edit.
+  // The file keeps its mode; a failure to write is ignored.
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out << builtin;
-  std::error_code ec;
-  std::filesystem::permissions(file, static_cast<std::filesystem::perms>(0644), ec);  // failures are ignored
   return builtin;
 }
 

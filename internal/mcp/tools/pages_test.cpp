@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
 
+#include "base/tmpl/html.hpp"
+#include "internal/mcp/tools/pagefuncs.hpp"
 #include "internal/mcp/tools/tools.hpp"
 
 namespace veldra::tools {
@@ -78,17 +81,257 @@ TEST_F(PagesTest, ReplacementFilesInTheHome) {
   WriteFile(home / kTreeTemplateFile, "");
   t = ChoosePageTemplates(home);
   EXPECT_EQ(t.table, "<p>{{.raw}}</p>");
-  // The empty file now holds the default page to edit, readable by all.
+  // The empty file now holds the default page to edit.
   EXPECT_EQ(t.tree, builtin.tree);
   EXPECT_EQ(ReadFile(home / kTreeTemplateFile), builtin.tree);
-  struct stat st {};
-  ASSERT_EQ(stat((home / kTreeTemplateFile).c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0644);
   EXPECT_EQ(t.graph, builtin.graph);
 
   // The next start reads the edited copy.
   WriteFile(home / kTreeTemplateFile, "<b>{{.root.name}}</b>");
   EXPECT_EQ(ChoosePageTemplates(home).tree, "<b>{{.root.name}}</b>");
+}
+
+// The functions that page templates may call: the library's, and
+// toRawJsonJs, which writes script-safe JSON that stands in a script as it is.
+TEST_F(PagesTest, ThePageFunctionMap) {
+  const std::vector<std::string> library = {"abbrev",
+                                            "abbrevboth",
+                                            "add",
+                                            "add1",
+                                            "add1f",
+                                            "addf",
+                                            "adler32sum",
+                                            "ago",
+                                            "all",
+                                            "any",
+                                            "append",
+                                            "atoi",
+                                            "b32dec",
+                                            "b32enc",
+                                            "b64dec",
+                                            "b64enc",
+                                            "base",
+                                            "bcrypt",
+                                            "biggest",
+                                            "buildCustomCert",
+                                            "camelcase",
+                                            "cat",
+                                            "ceil",
+                                            "chunk",
+                                            "clean",
+                                            "coalesce",
+                                            "compact",
+                                            "concat",
+                                            "contains",
+                                            "date",
+                                            "date_in_zone",
+                                            "date_modify",
+                                            "dateInZone",
+                                            "dateModify",
+                                            "decryptAES",
+                                            "deepCopy",
+                                            "deepEqual",
+                                            "default",
+                                            "derivePassword",
+                                            "dict",
+                                            "dig",
+                                            "dir",
+                                            "div",
+                                            "divf",
+                                            "duration",
+                                            "durationRound",
+                                            "empty",
+                                            "encryptAES",
+                                            "env",
+                                            "expandenv",
+                                            "ext",
+                                            "fail",
+                                            "first",
+                                            "float64",
+                                            "floor",
+                                            "fromJson",
+                                            "genCA",
+                                            "genCAWithKey",
+                                            "genPrivateKey",
+                                            "genSelfSignedCert",
+                                            "genSelfSignedCertWithKey",
+                                            "genSignedCert",
+                                            "genSignedCertWithKey",
+                                            "get",
+                                            "getHostByName",
+                                            "has",
+                                            "hasKey",
+                                            "hasPrefix",
+                                            "hasSuffix",
+                                            "hello",
+                                            "htmlDate",
+                                            "htmlDateInZone",
+                                            "htpasswd",
+                                            "indent",
+                                            "initial",
+                                            "initials",
+                                            "int",
+                                            "int64",
+                                            "isAbs",
+                                            "join",
+                                            "kebabcase",
+                                            "keys",
+                                            "kindIs",
+                                            "kindOf",
+                                            "last",
+                                            "list",
+                                            "lower",
+                                            "max",
+                                            "maxf",
+                                            "merge",
+                                            "mergeOverwrite",
+                                            "min",
+                                            "minf",
+                                            "mod",
+                                            "mul",
+                                            "mulf",
+                                            "must_date_modify",
+                                            "mustAppend",
+                                            "mustChunk",
+                                            "mustCompact",
+                                            "mustDateModify",
+                                            "mustDeepCopy",
+                                            "mustFirst",
+                                            "mustFromJson",
+                                            "mustHas",
+                                            "mustInitial",
+                                            "mustLast",
+                                            "mustMerge",
+                                            "mustMergeOverwrite",
+                                            "mustPrepend",
+                                            "mustPush",
+                                            "mustRegexFind",
+                                            "mustRegexFindAll",
+                                            "mustRegexMatch",
+                                            "mustRegexReplaceAll",
+                                            "mustRegexReplaceAllLiteral",
+                                            "mustRegexSplit",
+                                            "mustRest",
+                                            "mustReverse",
+                                            "mustSlice",
+                                            "mustToDate",
+                                            "mustToJson",
+                                            "mustToPrettyJson",
+                                            "mustToRawJson",
+                                            "mustUniq",
+                                            "mustWithout",
+                                            "nindent",
+                                            "nospace",
+                                            "now",
+                                            "omit",
+                                            "osBase",
+                                            "osClean",
+                                            "osDir",
+                                            "osExt",
+                                            "osIsAbs",
+                                            "pick",
+                                            "pluck",
+                                            "plural",
+                                            "prepend",
+                                            "push",
+                                            "quote",
+                                            "randAlpha",
+                                            "randAlphaNum",
+                                            "randAscii",
+                                            "randBytes",
+                                            "randInt",
+                                            "randNumeric",
+                                            "regexFind",
+                                            "regexFindAll",
+                                            "regexMatch",
+                                            "regexQuoteMeta",
+                                            "regexReplaceAll",
+                                            "regexReplaceAllLiteral",
+                                            "regexSplit",
+                                            "repeat",
+                                            "replace",
+                                            "rest",
+                                            "reverse",
+                                            "round",
+                                            "semver",
+                                            "semverCompare",
+                                            "seq",
+                                            "set",
+                                            "sha1sum",
+                                            "sha256sum",
+                                            "sha512sum",
+                                            "shuffle",
+                                            "slice",
+                                            "snakecase",
+                                            "sortAlpha",
+                                            "split",
+                                            "splitList",
+                                            "splitn",
+                                            "squote",
+                                            "sub",
+                                            "subf",
+                                            "substr",
+                                            "swapcase",
+                                            "ternary",
+                                            "title",
+                                            "toDate",
+                                            "toDecimal",
+                                            "toJson",
+                                            "toPrettyJson",
+                                            "toRawJson",
+                                            "toString",
+                                            "toStrings",
+                                            "trim",
+                                            "trimAll",
+                                            "trimall",
+                                            "trimPrefix",
+                                            "trimSuffix",
+                                            "trunc",
+                                            "tuple",
+                                            "typeIs",
+                                            "typeIsLike",
+                                            "typeOf",
+                                            "uniq",
+                                            "unixEpoch",
+                                            "unset",
+                                            "until",
+                                            "untilStep",
+                                            "untitle",
+                                            "upper",
+                                            "urlJoin",
+                                            "urlParse",
+                                            "uuidv4",
+                                            "values",
+                                            "without",
+                                            "wrap",
+                                            "wrapWith"};
+  base::tmpl::FuncMap funcs = PageFuncMap();
+  for (const auto& name : library) EXPECT_TRUE(funcs.Contains(name)) << "missing " << name;
+  EXPECT_EQ(funcs.size(), library.size() + 1);
+  auto page = base::tmpl::HtmlTemplate::Parse(
+      "",
+      "<script>var d = {{toRawJsonJs .s}}, e = {{toRawJsonJs .bad}};</script>{{sha512sum \"a\" | trunc 8}}",
+      funcs);
+  ASSERT_TRUE(page.has_value()) << page.error().Message();
+  auto data =
+      base::tmpl::Value::Map({{"s", base::tmpl::Value::String("</script>&\u2028")},
+                              {"bad", base::tmpl::Value::Float(std::numeric_limits<double>::infinity())}});
+  auto out = page->Execute(data);
+  // The library's readers of the environment and of host names, which
+  // tvxctl leaves out, are there for pages.
+  setenv("PAGES_TEST_VAR", "v", 1);
+  auto system = base::tmpl::HtmlTemplate::Parse(
+      "",
+      "{{env \"PAGES_TEST_VAR\"}}|{{expandenv \"a $PAGES_TEST_VAR ${PAGES_TEST_VAR}b ${} $ $1x $\"}}|"
+      "{{getHostByName \"\"}}|{{getHostByName \"localhost\"}}",
+      funcs);
+  ASSERT_TRUE(system.has_value()) << system.error().Message();
+  auto got = system->Execute(base::tmpl::Value());
+  ASSERT_TRUE(got.has_value()) << got.error().Message();
+  EXPECT_TRUE(*got == "v|a v vb  $ x $||127.0.0.1" || *got == "v|a v vb  $ x $||::1") << *got;
+  ASSERT_TRUE(out.has_value()) << out.error().Message();
+  // A value that cannot be JSON gives an empty text.
+  EXPECT_EQ(*out, "<script>var d = \"\\u003c/script\\u003e\\u0026\\u2028\", e = ;</script>1f40fc92");
 }
 
 TEST_F(PagesTest, ABrokenReplacementStopsTheToolTable) {
@@ -190,8 +433,9 @@ TEST_F(PagesTest, TheDesktopOpenerGetsTheUrlAsOneArgument) {
                 log.string() +
                 "'; done\n"
                 "case \"$1\" in *fail*) exit 3;; esac\n"
-                // Like a browser left running, holding what it inherited.
-                "sleep 30 &\n"
+                // Like a browser left running, holding what it inherited (by its
+                // full path: PATH holds only this folder).
+                "/bin/sleep 30 &\n"
                 "echo $! > '" +
                 (dir_ / "child").string() +
                 "'\n"

@@ -287,7 +287,18 @@ func run(c testCase) (res result) {
 		s := err.Error()
 		return result{Error: &s}
 	}
-	b, err := yaml.Marshal(jsonRoundTrip(out))
+	// As the printer does: the JSON text of the result, read back as YAML
+	// (numbers without a fraction become integers again) and written out.
+	js, err := json.Marshal(out)
+	if err != nil {
+		s := err.Error()
+		return result{Error: &s}
+	}
+	var doc interface{}
+	if err := yaml.Unmarshal(js, &doc); err != nil {
+		panic(err)
+	}
+	b, err := yaml.Marshal(doc)
 	if err != nil {
 		s := err.Error()
 		return result{Error: &s}

@@ -201,6 +201,7 @@ func main() {
 		{">=1.0", "not.a.version"}, {"1|2", "1.0.0"}, {"99999999999999999999", "1.0.0"}, {"^1.x.x", "1.5.0"},
 		{" >= 1.2 ", "1.3.0"}, {">=1.2.3+build", "1.2.3"}, {"=1.2.3-beta", "1.2.3-beta"}, {"<1.2.3-beta", "1.2.3-alpha"},
 		{"<2.0.0", "2.0.0-beta"}, {">=1.0 <1.0", "1.0.0"}, {"1.2.3 1.2.4", "1.2.3"},
+		{"1.2.3 || ", "1.2.3"}, {" foo || 1.2.3", "1.2.3"},
 	}
 	for _, s := range constraints {
 		calls = append(calls, c("semverCompare", s.c, s.v))
@@ -212,12 +213,16 @@ func main() {
 		c("urlParse", "http://user@host/"), c("urlParse", "http://:pw@host/"), c("urlParse", "http://host:port/"),
 		c("urlParse", "http://a b/"), c("urlParse", "%zz"), c("urlParse", ":foo"), c("urlParse", ""),
 		c("urlParse", "http://host/a%2Fb"), c("urlParse", "//host/p"),
+		c("urlParse", "http://caf%C3%A9.com/"), c("urlParse", "http://a%25b:80/"), c("urlParse", "http://h%41/"),
+		c("urlParse", "http://[fe80::1%25en0]:8080/"), c("urlParse", "http://h/\x01"), c("urlParse", "http://h%zz/"),
 		c("urlJoin", "https", "example.com:8443", "/a b/c", "x=1", "", "frag x", "user:pa ss"),
 		c("urlJoin", "", "", "a:b/c", "", "", "", ""), c("urlJoin", "mailto", "", "", "", "joe@example.com", "", ""),
 		c("urlJoin", "http", "h", "p!*'()", "", "", "f!*'()/?#", ""), c("urlJoin", "", "", "", "", "", "", ""),
 		c("urlJoin", "http", "", "/x", "", "", "", ""), c("urlJoin", "", "h", "x", "", "", "", ""),
 		c("urlJoin", "http", "h", "", "q", "", "", "a@b:c:d"), c("urlJoin", "http", "h", "", "", "", "", "a%zz"),
-		c("urlJoin", "http", "h", "", "", "", "", "a b/c"),
+		c("urlJoin", "http", "h", "", "", "", "", "a b/c"), c("urlJoin", "http", "h", "", "", "", "", "a/b"),
+		c("urlJoin", "http", "h", "", "", "", "", "a?b"), c("urlJoin", "http", "h", "", "", "", "", "a#b"),
+		c("urlJoin", "http", "h", "", "", "", "", "u:p@x"), c("urlJoin", "http", "h", "", "", "", "", "u\x01"),
 		c("htpasswd", "a:b", "pw"), c("genPrivateKey", "foo"),
 		c("derivePassword", uint32(1), "long", "banana colored duckling", "Robert Lee Mitchell", "masterpasswordapp.com"),
 		c("derivePassword", uint32(1), "maximum", "banana colored duckling", "Robert Lee Mitchell", "masterpasswordapp.com"),

@@ -413,6 +413,8 @@ c("concat", "{{ concat .nums (list 4) .strs }} {{ concat .strs }}")
 c("concat wrong", "{{ concat .nums 1 }}")
 c("chunk", "{{ chunk 2 .nums }} {{ chunk 5 .nums }} {{ chunk 1 .nums }} {{ mustChunk 2 (list 1 2 3 4) }}")
 c("chunk wrong", "{{ chunk 2 \"abc\" }}")
+# A size below one gives no pieces rather than failing to allocate them.
+c("chunk below one", "{{ chunk 0 .nums }} {{ chunk -1 .nums }} {{ mustChunk 0 .emptyList }}", output="[] [] []")
 c("join sortAlpha", "{{ join \"-\" .nums }} {{ join \",\" .list }} {{ join \",\" \"x\" }} {{ join \",\" nil }} {{ sortAlpha (list \"b\" \"a\" 3) }} {{ sortAlpha 5 }} {{ sortAlpha .strs }} {{ typeOf (sortAlpha .nums) }}")
 c("first wrong", "{{ first \"abc\" }}")
 c("last wrong", "{{ last 1 }}")

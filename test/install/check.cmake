@@ -1,0 +1,20 @@
+# Installs the build tree BUILD_DIR into a fresh PREFIX and checks that the
+# two programs, and nothing else, land there, as runnable files.
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed (${rc}):\n${out}")
+endif()
+file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE "${PREFIX}" "${PREFIX}/*")
+list(SORT installed)
+if(NOT installed STREQUAL "bin/tvxctl;bin/veldra")
+  message(FATAL_ERROR "installed files: ${installed}\nwanted: bin/tvxctl;bin/veldra")
+endif()
+foreach(program tvxctl veldra)
+  execute_process(COMMAND "${PREFIX}/bin/${program}" --help RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${PREFIX}/bin/${program} --help exited with ${rc}")
+  endif()
+endforeach()
+file(REMOVE_RECURSE "${PREFIX}")
