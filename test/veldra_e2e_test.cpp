@@ -123,6 +123,22 @@ TEST(VeldraRpc, StdinParamsAndSetOnTop) {
   EXPECT_TRUE(empty.err.ends_with("Error: failed to decode JSON map from stdin: EOF\n")) << empty.err;
 }
 
+// Under the memory limit of a small machine (`ulimit -v` of 1.5 GB), input
+// without end and output that cannot be written end with their error line.
+TEST(VeldraRpc, EndlessInputAndFullOutputEndWithTheirError) {
+  RunResult r = harness::Run(Veldra(), {.args = {"rpc", "tools/list", "--stdin"},
+                                        .stdin_file = "/dev/zero",
+                                        .address_space_limit = std::size_t{1536} << 20});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err,
+            "Error: failed to decode JSON map from stdin: read /dev/stdin: larger than the limit of 67108864 "
+            "bytes\n");
+
+  r = harness::Run(Veldra(), {.args = {"--version"}, .stdout_file = "/dev/full"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "Error: write /dev/stdout: no space left on device\n");
+}
+
 TEST(VeldraRpc, ANotificationEndsWithoutAnAnswer) {
   RunResult r = Veldra({"rpc", "notifications/initialized"});
   EXPECT_EQ(r.exit_code, 0) << r.err;

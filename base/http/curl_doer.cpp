@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include "base/http/check.hpp"
 #include "base/http/curl_loader.hpp"
 #include "base/http/status.hpp"
+#include "base/io/read.hpp"
 #include "base/timefmt/duration.hpp"
 
 namespace base::http {
@@ -94,6 +96,7 @@ class HeaderList {
 
 // State shared with curl's callbacks during one exchange.
 struct Transfer {
+  CURL* handle = nullptr;
   Response response;
   std::vector<HeaderField> fields;
   std::size_t max_body = 0;
@@ -158,11 +161,22 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   size_t n = size * count;
-  if (t->response.body.size() + n > t->max_body) {
+  std::string& body = t->response.body;
+  if (body.empty()) {
+    // An announced length beyond the limit fails before anything is kept;
+    // one within it is allocated once.
+    curl_off_t length = -1;
+    curl_easy_getinfo(t->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    if (length > 0 && static_cast<std::uint64_t>(length) > t->max_body) {
+      t->too_large = true;
+      return 0;
+    }
+    if (length > 0) body.reserve(static_cast<std::size_t>(length));
+  }
+  if (!io::AppendBounded(body, std::string_view(data, n), t->max_body)) {
     t->too_large = true;
     return 0;
   }
-  t->response.body.append(data, n);
   return n;
 }
 
@@ -197,32 +211,39 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return 0;
 }
 
+// Messages start in lower case, but an acronym ("SSL", "URL") keeps its
+// capitals.
 std::string LowerFirst(std::string s) {
-  if (!s.empty() && s[0] >= 'A' && s[0] <= 'Z') s[0] = static_cast<char>(s[0] - 'A' + 'a');
+  auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+  if (!s.empty() && upper(s[0]) && !(s.size() > 1 && upper(s[1]))) s[0] = static_cast<char>(s[0] - 'A' + 'a');
   return s;
 }
 
-std::string HostOf(const std::string& url) {
-  std::string host;
+// One part of `url`, lower-cased ("" when it has none); `flags` as for
+// curl_url_get.
+std::string PartOf(const std::string& url, CURLUPart part, unsigned flags = 0) {
+  std::string out;
   if (CURLU* u = curl_url()) {
-    char* h = nullptr;
+    char* p = nullptr;
     if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
-        curl_url_get(u, CURLUPART_HOST, &h, 0) == CURLUE_OK) {
-      host = h;
-      curl_free(h);
+        curl_url_get(u, part, &p, flags) == CURLUE_OK) {
+      out = p;
+      curl_free(p);
     }
     curl_url_cleanup(u);
   }
-  for (char& c : host) {
+  for (char& c : out) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  return host;
+  return out;
 }
 
-// Credentials follow a redirect only to the same host or one of its
-// subdomains.
-bool SameSite(const std::string& from, const std::string& to) {
-  return to == from || (to.size() > from.size() && to.ends_with("." + from));
+std::string HostOf(const std::string& url) { return PartOf(url, CURLUPART_HOST); }
+
+// Scheme, host and port, the port filled in where the URL leaves it out.
+std::string OriginOf(const std::string& url) {
+  return PartOf(url, CURLUPART_SCHEME) + "://" + HostOf(url) + ":" +
+         PartOf(url, CURLUPART_PORT, CURLU_DEFAULT_PORT);
 }
 
 // The limit that ends an exchange first.
@@ -253,7 +274,9 @@ class Exchange {
 
   Result<Response> Run() {
     Hop hop{request_.method, request_.url, request_.headers, request_.body.present()};
-    const std::string first_host = HostOf(hop.url);
+    // Credentials follow a redirect only to the origin they were given for:
+    // not to another port or a subdomain, and never from https to http.
+    const std::string origin = OriginOf(hop.url);
     bool strip_credentials = false;
     for (int redirects = 0;; ++redirects) {
       ASSIGN_OR_RETURN(Response response, Send(hop));
@@ -277,7 +300,7 @@ class Exchange {
         if (hop.method != "HEAD") hop.method = "GET";
         hop.send_body = false;
       }
-      if (!strip_credentials && !SameSite(first_host, HostOf(hop.url))) strip_credentials = true;
+      if (!strip_credentials && OriginOf(hop.url) != origin) strip_credentials = true;
       if (strip_credentials) {
         for (const char* name : {"Authorization", "Www-Authenticate", "Cookie", "Cookie2"}) {
           hop.headers.Del(name);
@@ -307,6 +330,7 @@ class Exchange {
     }
 
     Transfer t;
+    t.handle = h_;
     t.max_body = options_.max_response_bytes;
     t.stop = request_.context.stop;
     char errbuf[CURL_ERROR_SIZE] = {};
@@ -428,7 +452,8 @@ class Exchange {
       case CURLE_SSL_CERTPROBLEM:
       case CURLE_SSL_CIPHER:
       case CURLE_SSL_CACERT_BADFILE:
-        return Failure(hop, "tls: " + LowerFirst(curl_text));
+        // The TLS library's own words, names and acronyms as it writes them.
+        return Failure(hop, "tls: " + curl_text);
       default:
         return Failure(hop, LowerFirst(curl_text));
     }

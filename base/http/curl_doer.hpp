@@ -15,12 +15,16 @@
 
 namespace base::http {
 
+// The default limit on an answer's body: far above what the service sends,
+// low enough that reading one whole never endangers the process.
+inline constexpr std::size_t kMaxResponseBytes = std::size_t{64} << 20;
+
 struct CurlOptions {
   // Applies to every request, together with the request's own time-out and
   // its context's deadline: the earliest wins.
   std::optional<std::chrono::milliseconds> timeout{};
   // Answers with a larger body fail instead of filling memory.
-  std::size_t max_response_bytes = std::size_t{1} << 30;
+  std::size_t max_response_bytes = kMaxResponseBytes;
 };
 
 class CurlDoer final : public Doer {

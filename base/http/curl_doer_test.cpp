@@ -6,11 +6,13 @@
 #include <thread>
 
 #include "test/harness/fake_service.hpp"
+#include "test/harness/raw_service.hpp"
 
 namespace base::http {
 namespace {
 
 using harness::FakeService;
+using harness::RawService;
 using harness::RecordedRequest;
 using harness::Reply;
 using std::chrono::milliseconds;
@@ -264,10 +266,31 @@ TEST_F(CurlDoerTest, TransportFailures) {
   ASSERT_NE(As<TransportError>(res.error()), nullptr);
   EXPECT_FALSE(As<TransportError>(res.error())->timeout);
 
+  // TLS failures keep the library's capitals ("OpenSSL", "SSL").
+  Request tls{"GET", "https://127.0.0.1:" + std::to_string(service_.Port()) + "/x", {}, {}, {}, {}};
+  res = doer_.Do(tls);
+  ASSERT_FALSE(res);
+  EXPECT_TRUE(res.error().Message().starts_with("GET https://127.0.0.1:" + std::to_string(service_.Port()) +
+                                                "/x: tls: OpenSSL/"))
+      << res.error().Message();
+
   Request scheme{"GET", "ftp://127.0.0.1/x", {}, {}, {}, {}};
   res = doer_.Do(scheme);
   ASSERT_FALSE(res);
   EXPECT_EQ(res.error().Message(), "GET ftp://127.0.0.1/x: unsupported protocol scheme");
+}
+
+// Answers that would fill memory end at the default limit: an announced
+// length beyond it at once, an endless chunked stream once the limit is read.
+TEST_F(CurlDoerTest, BodiesBeyondTheDefaultLimitFail) {
+  RawService announced("HTTP/1.1 200 OK\r\nContent-Length: 2147483648\r\n\r\n{", RawService::EndlessChunks());
+  RawService endless("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", RawService::EndlessChunks());
+  for (const RawService* service : {&announced, &endless}) {
+    Request r{"GET", service->Url() + "/big", {}, {}, {}, {}};
+    auto res = doer_.Do(r);
+    ASSERT_FALSE(res);
+    EXPECT_EQ(res.error().Message(), "GET " + service->Url() + "/big: response body exceeds 67108864 bytes");
+  }
 }
 
 TEST_F(CurlDoerTest, TakesTheProxyFromTheEnvironment) {
@@ -303,16 +326,33 @@ TEST_F(CurlDoerTest, Redirects) {
   EXPECT_EQ(got[3].body, "payload");
   EXPECT_TRUE(service_.Unmet().empty());
 
-  // Credentials stay behind when the redirect leaves the host.
-  std::string elsewhere = "http://localhost:" + std::to_string(service_.Port()) + "/there";
-  service_.Expect("GET", "/away", Reply{302, {{"Location", elsewhere}}, "", {}});
-  service_.Expect("GET", "/there", Reply{200, {}, "there", {}});
-  Request away = Make("GET", "/away");
-  away.headers = {{"Authorization", "Bearer t"}, {"X-Other", "1"}};
-  ASSERT_TRUE(doer_.Do(away));
-  RecordedRequest there = service_.Requests().back();
-  EXPECT_FALSE(there.headers.Has("Authorization"));
-  EXPECT_EQ(there.headers.Get("X-Other"), "1");
+  // Credentials stay behind when the redirect leaves the origin: another
+  // host name, another port, and from there on even back at the start.
+  FakeService other;
+  std::string back = service_.Url() + "/back";
+  std::string other_port = other.Url() + "/there";
+  struct Case {
+    FakeService* at;
+    std::string location;
+  } away_cases[] = {
+      {&service_, "http://localhost:" + std::to_string(service_.Port()) + "/there"},
+      {&other, other_port},
+  };
+  for (const Case& c : away_cases) {
+    service_.Expect("GET", "/away", Reply{302, {{"Location", c.location}}, "", {}});
+    c.at->Expect("GET", "/there", Reply{302, {{"Location", back}}, "", {}});
+    service_.Expect("GET", "/back", Reply{200, {}, "back", {}});
+    Request away = Make("GET", "/away");
+    away.headers = {{"Authorization", "Bearer t"}, {"Cookie", "c=1"}, {"X-Other", "1"}};
+    ASSERT_TRUE(doer_.Do(away)) << c.location;
+    RecordedRequest there = c.at->Requests().at(c.at == &service_ ? service_.Requests().size() - 2 : 0);
+    EXPECT_EQ(there.target, "/there");
+    EXPECT_FALSE(there.headers.Has("Authorization")) << c.location;
+    EXPECT_FALSE(there.headers.Has("Cookie")) << c.location;
+    EXPECT_EQ(there.headers.Get("X-Other"), "1");
+    EXPECT_FALSE(service_.Requests().back().headers.Has("Authorization")) << c.location;
+  }
+  EXPECT_TRUE(other.Unmet().empty());
 
   // A stream cannot be replayed: the caller gets the 307 itself.
   service_.Expect("POST", "/stream", Reply{307, {{"Location", "/kept"}}, "", {}});

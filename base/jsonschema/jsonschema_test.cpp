@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/jsonschema/node.hpp"
+
 namespace base::jsonschema {
 namespace {
 
@@ -354,6 +356,48 @@ TEST(JsonSchema, EvaluationDepthIsBounded) {
   auto too_deep = c.Compile("deep.json", schema);
   ASSERT_FALSE(too_deep.has_value());
   EXPECT_THAT(too_deep.error().Message(), HasSubstr("nested more than"));
+}
+
+size_t CountErrors(const ValidationError& e) {
+  size_t n = 1;
+  for (const ValidationError& c : e.causes) n += CountErrors(c);
+  return n;
+}
+
+// Alternatives that refer back to themselves, or share subschemas level after
+// level, cost work that grows exponentially: the errors kept and the steps
+// taken are bounded, and both checks give the same verdict.
+TEST(JsonSchema, WorkAndErrorsAreBounded) {
+  Compiler c;
+  json shared = {{"$defs", json::object()}, {"$ref", "#/$defs/d0"}};
+  for (int i = 0; i < 40; ++i) {
+    std::string next = "#/$defs/d" + std::to_string(i + 1);
+    shared["$defs"]["d" + std::to_string(i)] = {{"anyOf", {{{"$ref", next}}, {{"$ref", next}}}}};
+  }
+  shared["$defs"]["d40"] = {{"type", "string"}};
+  auto exponential = c.Compile("shared.json", shared);
+  ASSERT_TRUE(exponential.has_value());
+  EXPECT_FALSE(exponential->IsValid(1));
+  Status st = exponential->Validate(1);
+  ASSERT_FALSE(st.has_value());
+  EXPECT_EQ(st.error().Message(),
+            "validation failed: the schema shared.json# takes more than 2000000 steps for this document");
+  EXPECT_TRUE(exponential->Validate("s").has_value());
+
+  // Each level refers to itself once more for every member of the instance.
+  auto looping = c.Compile("looping.json", json::parse(R"({
+    "$defs": {"n": {"type": "object", "properties": {"a": {"$ref": "#/$defs/n"}},
+                    "anyOf": [{"$ref": "#/$defs/n"}, {"type": "array"}]}},
+    "anyOf": [{"$ref": "#/$defs/n"}, {"type": "array"}],
+    "unevaluatedProperties": false})"));
+  ASSERT_TRUE(looping.has_value());
+  json instance = json::parse(R"({"a": {"a": {}}})");
+  EXPECT_FALSE(looping->IsValid(instance));
+  st = looping->Validate(instance);
+  ASSERT_FALSE(st.has_value());
+  const ValidationError* tree = As<ValidationError>(st.error());
+  ASSERT_NE(tree, nullptr);
+  EXPECT_LT(CountErrors(*tree), 2 * internal::kMaxErrors);
 }
 
 TEST(JsonSchema, Draft7DocumentsRefOverridesSiblings) {

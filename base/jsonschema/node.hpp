@@ -88,8 +88,20 @@ struct Frame {
 
 // State of one validation. The path and frames are kept only while errors
 // are being collected: the plain yes/no pass needs neither.
+// Error nodes that one validation collects at most; past it, evaluation goes
+// on without collecting (the outcome is the same), so that schemas whose
+// alternatives refer back to themselves cannot fill memory with errors.
+inline constexpr size_t kMaxErrors = 10000;
+// Subschema evaluations that one pass makes at most. Alternatives that share
+// subschemas can make the work grow exponentially with the schema's size; a
+// pass beyond it fails instead of running for ever.
+inline constexpr size_t kMaxSteps = 2000000;
+
 struct Context {
   int depth = 0;
+  size_t steps = 0;
+  bool exhausted = false;
+  mutable size_t errors_made = 0;
   std::vector<const Resource*> scope;  // dynamic scope, outermost first
   std::vector<PathStep> path;
   std::vector<Frame> frames;

@@ -88,6 +88,7 @@ std::string Context::KeywordLocation(const SchemaNode& node, std::string_view ke
 
 ValidationError Context::MakeError(const SchemaNode& node, std::string_view keyword, std::string message,
                                    Errors causes) const {
+  ++errors_made;
   ValidationError e;
   e.instance_location = InstanceLocation();
   e.keyword_location = KeywordLocation(node, keyword);
@@ -136,6 +137,13 @@ bool SchemaNode::EvalNode(const json& value, Context& ctx, Annotations* ann, Err
     }
     return false;
   }
+  if (ctx.exhausted) return false;
+  if (++ctx.steps > kMaxSteps) {
+    ctx.exhausted = true;
+    if (out != nullptr) out->push_back(ctx.MakeError(*this, "", "validation takes too many steps"));
+    return false;
+  }
+  if (ctx.errors_made >= kMaxErrors) out = nullptr;
   ++ctx.depth;
   bool entered = resource->in_scope && (ctx.scope.empty() || ctx.scope.back() != resource);
   if (entered) ctx.scope.push_back(resource);
@@ -278,12 +286,27 @@ bool Schema::IsValid(const nlohmann::json& instance) const {
 }
 
 Status Schema::Validate(const nlohmann::json& instance) const {
-  // One pass that collects every cause with its locations; subschemas that
-  // pass the fast check on the way cost no more than they do in IsValid.
+  // The verdict is the fast pass's, so that it always agrees with IsValid
+  // (also where a pass runs out of steps).
+  Context fast;
+  if (root_->Eval(instance, fast, nullptr, nullptr)) return Ok();
+  if (fast.exhausted) {
+    ValidationError top;
+    top.absolute_keyword_location = root_->location;
+    top.message = "validation takes too many steps";
+    return Fail(
+        Error::OfKind(std::move(top), Sprintf("validation failed: the schema %s takes more than %d steps "
+                                              "for this document",
+                                              root_->location, internal::kMaxSteps)));
+  }
+  // Then one pass that collects every cause with its locations; subschemas
+  // that pass the fast check on the way cost no more than they do in IsValid.
   Context ctx;
   ctx.frames.push_back({nullptr, {}, root_->document_pointer.size()});
   Errors causes;
-  if (root_->Eval(instance, ctx, nullptr, &causes)) return Ok();
+  // (Its own verdict is not the answer: on schemas whose alternatives refer
+  // back to themselves it can differ from the fast pass's.)
+  root_->Eval(instance, ctx, nullptr, &causes);
   ValidationError top;
   top.absolute_keyword_location = root_->location;
   top.message = "document does not match the schema";

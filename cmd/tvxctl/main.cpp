@@ -2,11 +2,14 @@
 #include <cstdio>
 #include <iostream>
 
+#include "base/io/process.hpp"
 #include "build_info.hpp"
 #include "cmd/tvxctl/root.hpp"
 #include "internal/featureflags/featureflags.hpp"
 
 int main(int argc, char** argv) {
+  base::io::KeepStandardDescriptorsOpen();
+  base::io::ReportEscapedExceptions("");
   if (base::Status flags = tvx::featureflags::ReadFeatureFlags(); !flags) {
     std::printf("%s\n", flags.error().Message().c_str());
     return 1;
@@ -18,6 +21,9 @@ int main(int argc, char** argv) {
   static auto* app =
       new tvx::tvxctl::App(build_info::kVersion, app_name, tvx::printer::Stdout(), std::cin, std::cerr);
   int code = app->Run(std::vector<std::string>(argv + 1, argv + argc));
-  std::cout.flush();
+  if (base::Status out = base::io::FlushStandardOutput(); !out) {
+    std::cerr << out.error().Message() << "\n" << std::flush;
+    if (code == 0) code = 1;
+  }
   return code;
 }

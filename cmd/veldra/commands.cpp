@@ -12,6 +12,7 @@
 #include <random>
 
 #include "base/format/format.hpp"
+#include "base/io/read.hpp"
 #include "base/json/json.hpp"
 #include "base/yaml/convert.hpp"
 #include "base/yaml/decode.hpp"
@@ -104,11 +105,12 @@ base::Status Mcp(Command& cmd) {
 // The parameters given on standard input: one YAML (or JSON) mapping. A null
 // document gives no parameters.
 base::Result<nlohmann::json> ParamsFromStdin(std::istream& in) {
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   auto fail = [](const base::Error& cause) {
     return base::Fail(base::Errorf("failed to decode JSON map from stdin: %w", cause));
   };
-  base::yaml::Reader reader(text);
+  base::Result<std::string> text = base::io::ReadAll(in, kMaxLine, "/dev/stdin");
+  if (!text) return fail(text.error());
+  base::yaml::Reader reader(*text);
   base::Result<std::optional<base::yaml::Document>> doc = reader.Next();
   if (!doc) return fail(doc.error());
   if (!*doc) return fail(base::NewError("EOF"));

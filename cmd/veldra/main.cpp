@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "base/io/process.hpp"
 #include "cmd/veldra/commands.hpp"
 #include "internal/mcp/tools/pages.hpp"
 
@@ -14,14 +15,16 @@ int main(int argc, char** argv) {
   // end the session with its error, or be dropped for a log line) rather
   // than kill the program.
   std::signal(SIGPIPE, SIG_IGN);
+  base::io::KeepStandardDescriptorsOpen();
+  base::io::ReportEscapedExceptions("Error: ");
   // The page templates are chosen once, before any command runs.
   const char* home = std::getenv("HOME");
   veldra::tools::SetPageTemplates(veldra::tools::ChoosePageTemplates(
       home != nullptr && *home != '\0' ? std::optional<std::filesystem::path>(home) : std::nullopt));
   std::unique_ptr<base::command::Command> root = veldra::cmd::NewRootCommand(argc > 0 ? argv[0] : "veldra");
   root->SetArgs(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
-  const base::Status st = root->ExecuteContextC(base::command::Context::Background()).status;
-  std::cout.flush();
+  base::Status st = root->ExecuteContextC(base::command::Context::Background()).status;
+  if (base::Status out = base::io::FlushStandardOutput(); st && !out) st = out;
   if (!st) {
     const std::string line = "Error: " + st.error().Message() + "\n";
     std::cerr << line << std::flush;

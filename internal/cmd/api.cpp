@@ -21,6 +21,17 @@ std::string Upper(std::string_view s) {
   return out;
 }
 
+// How much of a body that is not JSON its error quotes.
+constexpr std::size_t kQuotedBytes = 300;
+
+// The start of `body`, cut at a character boundary, with a note of the cut.
+std::string Quote(std::string_view body) {
+  if (body.size() <= kQuotedBytes) return std::string(body);
+  std::size_t cut = kQuotedBytes;
+  while (cut > 0 && (static_cast<unsigned char>(body[cut]) & 0xC0) == 0x80) --cut;
+  return base::Sprintf("%s... (cut: %d bytes in all)", body.substr(0, cut), body.size());
+}
+
 struct ApiFlags {
   std::string file;
   std::string data;
@@ -66,7 +77,8 @@ base::Result<rest::Response> Send(Tvxctl& tvx, const std::string& method, const 
   base::Result<base::json::Value> parsed = base::json::Parse(body);
   if (!parsed) {
     return base::Fail(clierr::NewInputValidationError(
-        "Could not parse data as JSON: %s, did you intend to provide the --content-type argument?", body));
+        "Could not parse data as JSON: %s, did you intend to provide the --content-type argument?",
+        Quote(body)));
   }
   return tvx.RestClient.SimpleRequest(method, url, rest::Payload::Of(*parsed));
 }

@@ -1,6 +1,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/command/value.hpp"
+#include "base/http/check.hpp"
 #include "internal/clierr/clierr.hpp"
 #include "internal/cmd/commands.hpp"
 #include "internal/config/file.hpp"
@@ -73,6 +74,7 @@ base::Status ShowConfig(Tvxctl& tvx, const std::vector<std::string>& args) {
   if (lower == "view") {
     Config shown = tvx.Config;
     if (!shown.Token.empty()) shown.Token = std::string(rest::kMask);
+    shown.ApiPrefix = base::http::RedactUrl(shown.ApiPrefix);
     return printer->Write(shown);
   }
   if (lower == "verbose") return printer->Write(tvx.Config.Verbosity);
@@ -113,6 +115,8 @@ base::Status SetConfig(Tvxctl& tvx, bool del, const std::vector<std::string>& ar
     if (!k->reported.empty()) reported = k->reported;
     // The token is confirmed without being shown.
     if (lower == "token" && !value.empty()) shown = std::string(rest::kMask);
+    // So is a password in the API prefix.
+    if (k->field == &Config::ApiPrefix) shown = base::http::RedactUrl(value);
   } else {
     return base::Fail(UnknownKey(key));
   }

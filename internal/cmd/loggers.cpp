@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "base/format/format.hpp"
+#include "base/http/check.hpp"
 #include "internal/rest/mask.hpp"
 
 namespace tvx::cmd {
@@ -10,7 +11,7 @@ namespace tvx::cmd {
 void LogRequest(std::ostream& out, int64_t verbosity, std::string_view method, std::string_view url,
                 std::optional<std::string_view> body) {
   if (verbosity <= 7) return;
-  std::string text = base::Sprintf("HTTP Request: %s %s\n", method, url);
+  std::string text = base::Sprintf("HTTP Request: %s %s\n", method, base::http::RedactUrl(url));
   if (verbosity >= 9) text += base::Sprintf("Payload: %s\n", rest::MaskBody(body.value_or("")));
   out << text << std::flush;
 }

@@ -32,6 +32,10 @@ TEST(Loggers, LinesAboveSevenBodiesFromNineMasked) {
   LogRequest(out, 9, "GET", "https://h/y", std::nullopt);
   LogResponse(out, 9, 200, "plain text");
   EXPECT_EQ(out.str(), "HTTP Request: GET https://h/y\nPayload: \nHTTP Response: 200\nPayload: plain text\n");
+
+  std::ostringstream with_password;
+  LogRequest(with_password, 8, "GET", "https://me:hunter2@h/y", std::nullopt);
+  EXPECT_EQ(with_password.str(), "HTTP Request: GET https://me:xxxxx@h/y\n");
 }
 
 }  // namespace

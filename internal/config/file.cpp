@@ -1,6 +1,7 @@
 #include "internal/config/file.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <limits>
 
 #include "base/command/value.hpp"
+#include "base/io/read.hpp"
 #include "base/yaml/convert.hpp"
 #include "base/yaml/emit.hpp"
 
@@ -21,6 +23,9 @@ namespace tvx::config {
 namespace {
 
 using base::json::Value;
+
+// Far more than any configuration holds; a larger file is not one.
+constexpr std::size_t kMaxFileBytes = std::size_t{1} << 20;
 
 // The file that Load read, for the writers.
 std::string& UsedPath() {
@@ -61,20 +66,13 @@ base::Result<std::string> ReadWholeFile(const std::string& path) {
     if (errnum == ENOENT) return base::Fail(base::Error::OfKind(FileNotFound{path}, err.Message()));
     return base::Fail(err);
   }
-  std::string out;
-  char buf[8192];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int errnum = errno;
-      ::close(fd);
-      return base::Fail(OsError("read", path, errnum));
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<size_t>(n));
-  }
+  base::Result<std::string> out = base::io::ReadAll(fd, kMaxFileBytes, path);
   ::close(fd);
+  if (!out) {
+    if (const base::io::ReadFailure* f = base::As<base::io::ReadFailure>(out.error())) {
+      return base::Fail(OsError("read", path, f->errnum));
+    }
+  }
   return out;
 }
 
@@ -176,6 +174,57 @@ base::Result<Config> DecodeFile(const Value& doc) {
   return out;
 }
 
+// Where a write lands: the file that links lead to (one that does not exist
+// yet included), the path itself when it is no link.
+std::string WriteTarget(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path target(path);
+  if (!std::filesystem::is_symlink(target, ec)) return path;
+  std::filesystem::path resolved = std::filesystem::canonical(target, ec);
+  if (!ec) return resolved.string();
+  // A link to nothing yet: its target is where the file will be.
+  for (int hops = 0; hops < 40 && std::filesystem::is_symlink(target, ec); ++hops) {
+    std::filesystem::path next = std::filesystem::read_symlink(target, ec);
+    if (ec) break;
+    target = next.is_absolute() ? next : target.parent_path() / next;
+  }
+  return target.string();
+}
+
+// A write replaces a regular file or creates one; a device, a pipe or a
+// directory named as the configuration file is never replaced.
+base::Status CheckReplaceable(const std::string& target) {
+  struct stat st;
+  if (::lstat(target.c_str(), &st) != 0) {
+    if (errno == ENOENT) return base::Ok();
+    return base::Fail(OsError("stat", target, errno));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    return base::Fail(base::Errorf("refusing to replace %s: not a regular file", target));
+  }
+  return base::Ok();
+}
+
+// An exclusive lock on "<target>.lock", released when the last copy of the
+// handle goes. The lock file stays: removing it would let a later writer lock
+// a new file while an earlier one still holds the old.
+base::Result<std::shared_ptr<const void>> LockBeside(const std::string& target) {
+  std::string lock_path = target + ".lock";
+  int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return base::Fail(OsError("open", lock_path, errno));
+  while (::flock(fd, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    int errnum = errno;
+    ::close(fd);
+    return base::Fail(OsError("lock", lock_path, errnum));
+  }
+  return std::shared_ptr<const void>(new int(fd), [](const void* p) {
+    const int* held = static_cast<const int*>(p);
+    ::close(*held);
+    delete held;
+  });
+}
+
 base::Result<Value> LoadDocument(const std::string& path) {
   ASSIGN_OR_RETURN(std::string text, ReadWholeFile(path));
   return ParseDocument(text);
@@ -232,9 +281,13 @@ base::Result<ConfigFile> readConfigFile() {
       return base::Fail(OsError("open", path, errno));
     }
   }
+  const std::string target = WriteTarget(path);
+  TRY(CheckReplaceable(target));
+  ASSIGN_OR_RETURN(std::shared_ptr<const void> lock, LockBeside(target));
   ASSIGN_OR_RETURN(Value doc, LoadDocument(path));
   ASSIGN_OR_RETURN(Config record, DecodeFile(doc));
-  return ConfigFile{.record = std::move(record), .path = path, .document = std::move(doc)};
+  return ConfigFile{
+      .record = std::move(record), .path = path, .document = std::move(doc), .lock = std::move(lock)};
 }
 
 base::Status writeConfigFile(const std::string& path, const Config& record) {
@@ -258,14 +311,9 @@ base::Status writeConfigFile(const std::string& path, const Config& record, cons
   ASSIGN_OR_RETURN(std::string text, base::yaml::Emit(doc));
 
   // A link is followed, so that a file kept elsewhere stays where it is.
-  std::error_code ec;
-  std::filesystem::path target = std::filesystem::path(path);
-  if (std::filesystem::is_symlink(target, ec)) {
-    std::filesystem::path resolved = std::filesystem::canonical(target, ec);
-    if (!ec) target = resolved;
-  }
-  std::string final_path = target.string();
-  std::filesystem::path dir = target.parent_path();
+  const std::string final_path = WriteTarget(path);
+  TRY(CheckReplaceable(final_path));
+  std::filesystem::path dir = std::filesystem::path(final_path).parent_path();
   std::string tmp = (dir.empty() ? std::string(".") : dir.string()) + "/.tvxctl-XXXXXX";
   int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) return base::Fail(OsError("open", final_path, errno));

@@ -1,6 +1,7 @@
 // Reading and rewriting the configuration file.
 #pragma once
 
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -18,16 +19,22 @@ struct ConfigFile {
   // The file's mapping as it was read, keys that the record lacks included,
   // so that a rewrite keeps them.
   base::json::Value document;
+  // Held from the read until the record is dropped, so that concurrent
+  // rewrites follow one another and none is lost.
+  std::shared_ptr<const void> lock;
 };
 
 // Reads the file that Load used, else .tvxctl in the home directory (created
-// empty, mode 0600, when it does not exist).
+// empty, mode 0600, when it does not exist), under an exclusive lock on the
+// file "<file>.lock" beside it (links followed). Anything but a regular file
+// is refused.
 base::Result<ConfigFile> readConfigFile();
 
 // Replaces the file at `path` with `record` (keys with values only), keeping
 // the keys of `kept` that the record does not have. The whole file is written
 // to a temporary file of mode 0600 in the same folder, then renamed over the
-// old one.
+// old one; links are followed, and only a regular file or a missing one is
+// replaced.
 base::Status writeConfigFile(const std::string& path, const Config& record, const base::json::Value& kept);
 base::Status writeConfigFile(const std::string& path, const Config& record);
 

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <thread>
 
 #include "test/harness/temp_dir.hpp"
 
@@ -169,9 +173,11 @@ TEST_F(ConfigFileTest, RewriteSortsKeepsUnknownKeysAndDropsEmptyValues) {
             "keep:\n  - 1\n"
             "  - 2\n");
   EXPECT_EQ(Mode(path), 0600u);
-  // Nothing is left beside it.
+  // Nothing is left beside it but the lock file.
   size_t entries = 0;
-  for (const auto& e : std::filesystem::directory_iterator(home_.path())) entries += e.path() != path;
+  for (const auto& e : std::filesystem::directory_iterator(home_.path())) {
+    entries += e.path() != path && e.path() != path + ".lock";
+  }
   EXPECT_EQ(entries, 0u);
 }
 
@@ -184,6 +190,55 @@ TEST_F(ConfigFileTest, EmptyRecordIsAnEmptyMappingAndLinksAreFollowed) {
   ASSERT_TRUE(writeConfigFile(file->path, Config{}, file->document));
   EXPECT_TRUE(std::filesystem::is_symlink(Home(".tvxctl")));
   EXPECT_EQ(home_.Read("real/cfg"), "{}\n");
+}
+
+// Only a regular file, or none, is ever replaced: never a device or a pipe,
+// whether named directly or through a link.
+TEST_F(ConfigFileTest, OtherKindsOfFileAreNeverReplaced) {
+  LoadOk({}, "/dev/null");
+  base::Result<ConfigFile> file = readConfigFile();
+  ASSERT_FALSE(file);
+  EXPECT_EQ(file.error().Message(), "refusing to replace /dev/null: not a regular file");
+
+  std::string fifo = Home("pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_symlink(fifo, Home("link"));
+  for (const std::string& path : {fifo, Home("link")}) {
+    base::Status st = writeConfigFile(path, Config{.Token = "secret"});
+    ASSERT_FALSE(st) << path;
+    EXPECT_EQ(st.error().Message(), "refusing to replace " + fifo + ": not a regular file");
+  }
+  EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
+}
+
+// A rewrite holds the lock from its read to its end: a second one waits, and
+// reads what the first wrote.
+TEST_F(ConfigFileTest, RewritesFollowOneAnother) {
+  home_.Write(".tvxctl", "org: o\n");
+  LoadOk();
+  std::optional<ConfigFile> first;
+  {
+    base::Result<ConfigFile> read = readConfigFile();
+    ASSERT_TRUE(read) << read.error().Message();
+    first = std::move(*read);
+  }
+  std::atomic<bool> released{false};
+  std::string seen_app;
+  bool read_after_release = false;
+  std::thread second([&] {
+    base::Result<ConfigFile> read = readConfigFile();
+    read_after_release = released.load();
+    if (read) seen_app = read->record.App;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  first->record.App = "web";
+  ASSERT_TRUE(writeConfigFile(first->path, first->record, first->document));
+  released = true;
+  first.reset();
+  second.join();
+  EXPECT_TRUE(read_after_release);
+  EXPECT_EQ(seen_app, "web");
+  EXPECT_EQ(Mode(Home(".tvxctl.lock")), 0600u);
 }
 
 TEST_F(ConfigFileTest, ReadingABadVerboseFails) {

@@ -53,7 +53,19 @@ base::Result<entities::EntityPtr> asTarvexEntity(const nlohmann::json& document)
   const auto& kinds = DocumentKinds();
   auto it = kind.is_string() ? kinds.find(kind.get_ref<const std::string&>()) : kinds.end();
   if (it == kinds.end()) return base::Fail(base::NewError("unsupported kind"));
-  return it->second.convert(schemas::SchemaNamed(it->second.schema), document);
+  ASSIGN_OR_RETURN(entities::EntityPtr entity,
+                   it->second.convert(schemas::SchemaNamed(it->second.schema), document));
+  // The ID becomes one segment of request paths: one that holds a slash or
+  // names a folder ("a/b", "..") could make a lookup and a write reach
+  // different objects.
+  const nlohmann::json& metadata = document.at("metadata");
+  if (auto id = metadata.find("id"); id != metadata.end() && id->is_string()) {
+    const std::string& text = id->get_ref<const std::string&>();
+    if (text.find('/') != std::string::npos || text == "." || text == "..") {
+      return base::Fail(base::Errorf("metadata.id %q is not a valid Tarvex ID", text));
+    }
+  }
+  return entity;
 }
 
 }  // namespace tvx::files

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/format/format.hpp"
+#include "base/io/read.hpp"
 
 namespace tvx::files {
 
@@ -73,20 +74,13 @@ base::Result<std::string> ReadWholeFile(std::string_view path) {
   std::string p(path);
   int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return base::Fail(NewPathError("open", path, errno));
-  std::string out;
-  char buf[65536];
-  while (true) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int e = errno;
-      ::close(fd);
-      return base::Fail(NewPathError("read", path, e));
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<size_t>(n));
-  }
+  base::Result<std::string> out = base::io::ReadAll(fd, kMaxFileBytes, path);
   ::close(fd);
+  if (!out) {
+    if (const base::io::ReadFailure* f = base::As<base::io::ReadFailure>(out.error())) {
+      return base::Fail(NewPathError("read", path, f->errnum));
+    }
+  }
   return out;
 }
 

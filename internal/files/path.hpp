@@ -34,7 +34,10 @@ std::string Clean(std::string_view path);
 // `dir` and `name` joined with a slash and cleaned; empty parts are left out.
 std::string Join(std::string_view dir, std::string_view name);
 
-// The whole content of a file.
+// The most that a document or body file may hold.
+inline constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
+
+// The whole content of a file, up to kMaxFileBytes.
 base::Result<std::string> ReadWholeFile(std::string_view path);
 
 }  // namespace tvx::files

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "base/format/format.hpp"
+#include "base/io/read.hpp"
 #include "base/yaml/reader.hpp"
 #include "internal/files/document.hpp"
 #include "internal/files/path.hpp"
@@ -60,8 +61,10 @@ class fileReader final : public FileReader {
 
   base::Result<std::string> ReadFile(std::string_view path) override {
     if (path != "-") return ReadWholeFile(path);
-    std::string out(std::istreambuf_iterator<char>(stdin_), {});
-    if (stdin_.bad()) return base::Fail(base::NewError("read /dev/stdin: input/output error"));
+    base::Result<std::string> out = base::io::ReadAll(stdin_, kMaxFileBytes, "/dev/stdin");
+    if (!out && base::As<base::io::ReadFailure>(out.error())) {
+      return base::Fail(base::NewError("read /dev/stdin: input/output error"));
+    }
     return out;
   }
 

@@ -21,6 +21,13 @@ TEST(JsonText, CompactAndIndentKeepTheMemberOrder) {
             "{\n  \"b\": [\n    1,\n    {\n      \"c\": \"x,:{\"\n    }\n  ],\n  \"a\": {},\n  \"f\": []\n}");
 }
 
+// What the writer refuses still comes out as one line of valid JSON.
+TEST(JsonText, CompactNeverPassesRefusedTextThrough) {
+  EXPECT_EQ(Compact("{\"a\":\n\"x\xff\"}"), "{\"a\":\"x\xEF\xBF\xBD\"}");
+  EXPECT_EQ(Compact("not json\n"), R"("not json\n")");
+  EXPECT_EQ(Indent("[\"\xc3\"]"), "[\n  \"\xEF\xBF\xBD\"\n]");
+}
+
 TEST(JsonText, ParseWantsOneValue) {
   ASSERT_TRUE(Parse(" {\"a\":1} "));
   EXPECT_FALSE(Parse("{} {}"));

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
+#include "base/http/check.hpp"
 #include "base/http/curl_doer.hpp"
 #include "base/json/parse.hpp"
 #include "base/url/url.hpp"
@@ -28,7 +29,9 @@ base::Result<Response> RawClient::SimpleRawRequest(std::string_view method, std:
                                                    std::optional<std::string> body) {
   const int64_t verbosity = config_.Verbosity;
   std::string url = config_.ApiPrefix + std::string(path);
-  if (verbosity > 7) log_ << base::Sprintf("HTTP Request: %s %s\n", method, url) << std::flush;
+  if (verbosity > 7) {
+    log_ << base::Sprintf("HTTP Request: %s %s\n", method, base::http::RedactUrl(url)) << std::flush;
+  }
   if (body && verbosity >= 9)
     log_ << base::Sprintf("HTTP Request Payload: %s\n", MaskBody(*body)) << std::flush;
 

@@ -75,6 +75,15 @@ TEST(RawClient, VerbosityEightLogsLinesOnlyAndLessNothing) {
   }
 }
 
+TEST(RawClient, PasswordOfThePrefixIsRedactedInTheLog) {
+  Fixture f;
+  f.cfg.Verbosity = 8;
+  f.cfg.ApiPrefix = "http://me:hunter2@api.test";
+  ASSERT_TRUE(f.client.SimpleRawRequest("GET", "/a", "", std::nullopt));
+  EXPECT_EQ(f.doer->requests.at(0).url, "http://me:hunter2@api.test/a");
+  EXPECT_EQ(f.log.str(), "HTTP Request: GET http://me:xxxxx@api.test/a\nHTTP Response: 200\n");
+}
+
 TEST(RawClient, EmptyBodyHasNoDataAndNoError) {
   Fixture f;
   f.cfg.Verbosity = 9;

@@ -3,10 +3,12 @@
 #include "base/format/format.hpp"
 #include "base/json/writer.hpp"
 #include "internal/rest/client.hpp"
+#include "internal/rest/mask.hpp"
 
 namespace tvx::tarvex {
+// A body shown in an error text hides its secrets as the request log does.
 std::string responseToStr(const nlohmann::json& response) {
-  if (response.is_string()) return response.get<std::string>();
+  if (response.is_string()) return rest::MaskBody(response.get<std::string>());
   if (response.is_object()) {
     for (const char* key : {"message", "error"}) {
       auto it = response.find(key);
@@ -16,7 +18,7 @@ std::string responseToStr(const nlohmann::json& response) {
   }
   base::Result<std::string> encoded = base::json::Marshal(response);
   if (!encoded) return base::Sprintf("Failed to marshal Tarvex response: %v", encoded.error());
-  return *encoded;
+  return rest::MaskBody(*encoded);
 }
 
 std::string ApiError::Text() const {

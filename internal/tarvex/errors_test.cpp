@@ -35,6 +35,13 @@ TEST(ApiError, Text) {
        "get application request returned unexpected status code\nresponse status code: 422 Payload could not "
        "be "
        "parsed.\nresponse body: [1,\"\\u003c\"]"},
+      // Secrets in a body are masked as in the request log.
+      {401, R"({"error":1,"token":"s3cret"})",
+       "get application request returned unexpected status code\nresponse status code: 401 Unauthorized\n"
+       "response body: {\"error\":1,\"token\":\"********\"}"},
+      {400, nlohmann::json::array({{{"password", "p"}}}),
+       "get application request returned unexpected status code\nresponse status code: 400 Bad Request\n"
+       "response body: [{\"password\":\"********\"}]"},
   };
   for (const Case& c : cases) {
     base::Error err =

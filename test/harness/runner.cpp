@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -142,6 +143,8 @@ RunResult Run(const std::string& program, const RunOptions& options) {
   std::vector<std::string> env_s = Environment(options, home);
   std::vector<char*> argv = Pointers(argv_s);
   std::vector<char*> envp = Pointers(env_s);
+  const std::string& stdin_file = options.stdin_file;
+  const std::string& stdout_file = options.stdout_file;
 
   Fd in_r, in_w, out_r, out_w, err_r, err_w, exec_r, exec_w;
   if (!MakePipe(in_r, in_w) || !MakePipe(out_r, out_w) || !MakePipe(err_r, err_w) ||
@@ -158,11 +161,19 @@ RunResult Run(const std::string& program, const RunOptions& options) {
   if (pid == 0) {
     // Only async-signal-safe calls from here on: the test process has threads.
     setpgid(0, 0);
-    dup2(in_r.get(), 0);
-    dup2(out_w.get(), 1);
-    dup2(err_w.get(), 2);
     int e = 0;
-    if (chdir(cwd.c_str()) != 0) {
+    int in_fd = stdin_file.empty() ? in_r.get() : open(stdin_file.c_str(), O_RDONLY);
+    int out_fd = stdout_file.empty() ? out_w.get() : open(stdout_file.c_str(), O_WRONLY);
+    dup2(in_fd, 0);
+    dup2(out_fd, 1);
+    dup2(err_w.get(), 2);
+    if (options.address_space_limit > 0) {
+      rlimit limit{options.address_space_limit, options.address_space_limit};
+      setrlimit(RLIMIT_AS, &limit);
+    }
+    if (in_fd < 0 || out_fd < 0) {
+      e = errno;
+    } else if (chdir(cwd.c_str()) != 0) {
       e = errno;
     } else {
       execve(program.c_str(), argv.data(), envp.data());
@@ -183,7 +194,7 @@ RunResult Run(const std::string& program, const RunOptions& options) {
   }
   exec_r.Close();
 
-  if (options.stdin_data.empty()) in_w.Close();
+  if (options.stdin_data.empty() || !stdin_file.empty()) in_w.Close();
   fcntl(in_w.get(), F_SETFL, O_NONBLOCK);
   std::size_t written = 0;
   Clock::time_point deadline = Clock::now() + options.time_limit;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <map>
 #include <string>
 #include <string_view>
@@ -24,6 +25,13 @@ struct RunOptions {
   // Working directory; HOME when empty.
   std::string cwd{};
   std::chrono::milliseconds time_limit{30000};
+  // Files to connect as standard input or output instead of the pipes
+  // ("/dev/zero", "/dev/full"); stdin_data is not sent when stdin_file is set.
+  std::string stdin_file{};
+  std::string stdout_file{};
+  // The program's address-space limit in bytes (as `ulimit -v` sets it); 0
+  // for none.
+  std::size_t address_space_limit = 0;
 };
 
 struct RunResult {

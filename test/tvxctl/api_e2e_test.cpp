@@ -122,10 +122,37 @@ TEST_F(ApiTest, AnswerThatIsNotJsonIsAFailedRequest) {
             "connection refused\n");
 }
 
+// The token goes only to the service it was given for: a redirect to another
+// port of the same host reaches a server that must not see it.
+TEST_F(ApiTest, RedirectToAnotherPortCarriesNoToken) {
+  harness::FakeService elsewhere;
+  elsewhere.Always("GET", "/orgs/my-org", Reply::Json(200, R"({"id":"my-org","name":"Mine"})"));
+  service_.Always("GET", "/orgs/my-org",
+                  Reply{302, {{"Location", elsewhere.Url() + "/orgs/my-org"}}, "", {}});
+  // The raw client, then the generated one.
+  for (std::vector<std::string> args : {std::vector<std::string>{"api", "GET", "/orgs/my-org"},
+                                        std::vector<std::string>{"get", "org", "my-org", "-o", "json"}}) {
+    args.insert(args.end(), {"--api-prefix", service_.Url()});
+    harness::RunResult r = Tvxctl(args, home_.path(), {{"TARVEX_TOKEN", "T0"}});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("Mine"), std::string::npos) << r.out;
+  }
+  ASSERT_EQ(service_.Requests().size(), 2u);
+  for (const harness::RecordedRequest& req : service_.Requests()) {
+    EXPECT_EQ(req.headers.Get("Authorization"), "Bearer T0");
+  }
+  ASSERT_EQ(elsewhere.Requests().size(), 2u);
+  for (const harness::RecordedRequest& req : elsewhere.Requests()) {
+    EXPECT_FALSE(req.headers.Has("Authorization")) << req.headers.Get("Authorization");
+  }
+}
+
 TEST_F(ApiTest, InputRefusedBeforeAnythingIsSent) {
   std::string usage = UsageOf("api", home_.path());
   std::string unreadable = home_.Write("secret.json", "{}");
   std::filesystem::permissions(unreadable, std::filesystem::perms::none);
+  // A long body that is not JSON is quoted only in part.
+  std::string long_text = home_.Write("long.txt", std::string(5000, 'x'));
   struct Case {
     std::vector<std::string> args;
     std::string message;
@@ -140,6 +167,9 @@ TEST_F(ApiTest, InputRefusedBeforeAnythingIsSent) {
        "Could not parse data as JSON: name=x, did you intend to provide the --content-type argument?"},
       {{"POST", "/orgs/x", "-d", "100%d"},
        "Could not parse data as JSON: 100%d, did you intend to provide the --content-type argument?"},
+      {{"POST", "/orgs/x", "-f", long_text},
+       "Could not parse data as JSON: " + std::string(300, 'x') +
+           "... (cut: 5000 bytes in all), did you intend to provide the --content-type argument?"},
       {{"POST", "/orgs/x", "-f", home_.path() + "/missing.json"},
        "File does not exist \"" + home_.path() + "/missing.json\"."},
   };

@@ -160,6 +160,29 @@ TEST_F(ApplyTest, EveryReadingFailureIsListedAndNothingSent) {
   EXPECT_TRUE(Sent().empty());
 }
 
+// A document ID is one path segment: one that could address another object
+// is a document error, and nothing is sent.
+TEST_F(ApplyTest, DocumentIdsAreCheckedBeforeAnyRequest) {
+  std::string file =
+      home_.Write("ids.yaml",
+                  "apiVersion: v1\nkind: Environment\nmetadata: {id: a/b}\nentity: {name: E, type: t}\n"
+                  "---\napiVersion: v1\nkind: Environment\nmetadata: {id: ../x}\nentity: {name: E, type: t}\n"
+                  "---\napiVersion: v1\nkind: Application\nmetadata: {id: ..}\nentity: {name: S}\n");
+  harness::RunResult r = Run({"apply", "-f", file});
+  EXPECT_EQ(r.exit_code, 20);
+  EXPECT_EQ(r.err,
+            "Validation error: 3 inputs contained errors:\n"
+            "\t" +
+                file +
+                ", document 0: metadata.id \"a/b\" is not a valid Tarvex ID\n"
+                "\t" +
+                file +
+                ", document 1: metadata.id \"../x\" is not a valid Tarvex ID\n"
+                "\t" +
+                file + ", document 2: metadata.id \"..\" is not a valid Tarvex ID\n\n" + Usage("apply"));
+  EXPECT_TRUE(Sent().empty());
+}
+
 TEST_F(ApplyTest, ContextNotSpecificEnoughSendsNothing) {
   std::string file = home_.Write("objs.yaml", std::string(kAppDoc) + "---\n" + kEnvDoc);
   harness::RunResult r = Run({"apply", "-f", file}, "", {});

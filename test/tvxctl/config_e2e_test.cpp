@@ -1,7 +1,9 @@
 // The config command and the configuration file, through the real binary.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "test/tvxctl/tvxctl_e2e.hpp"
 
@@ -67,6 +69,56 @@ TEST_F(ConfigTest, SetCreatesTheFileOwnerOnlyAndConfirms) {
   EXPECT_EQ(r.out, "\"Configuration key verbose set successfully to 0\"\n");
   EXPECT_EQ(home_.Read(".tvxctl"),
             "apiPrefix: https://api.tarvex.internal\ncurrentDelta: d1\ntoken: tok-123\n");
+}
+
+// A password in the API prefix is shown redacted, as error texts show it;
+// the file keeps it.
+TEST_F(ConfigTest, PasswordOfTheApiPrefixIsRedacted) {
+  harness::RunResult r = Run({"config", "set", "api-prefix", "https://me:hunter2@api.internal"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "\"Configuration key apiPrefix set successfully to https://me:xxxxx@api.internal\"\n");
+  EXPECT_EQ(home_.Read(".tvxctl"), "apiPrefix: https://me:hunter2@api.internal\n");
+  r = Run({"config", "view", "-o", "yaml"});
+  EXPECT_EQ(r.out, "apiPrefix: https://me:xxxxx@api.internal\noutput: yaml\n");
+  r = Run({"config", "view", "-o", "yaml"}, {{"TARVEX_API_PREFIX", "http://u:pw@h"}});
+  EXPECT_EQ(r.out, "apiPrefix: http://u:xxxxx@h\noutput: yaml\n");
+}
+
+// Runs at the same time each land their write: none reads the file while
+// another is between its read and its rename.
+TEST_F(ConfigTest, ConcurrentSetsAllLand) {
+  const std::vector<std::pair<std::string, std::string>> keys = {
+      {"app", "a"},           {"env", "e"},           {"org", "my-org"},
+      {"token", "t"},         {"context", "/orgs/c"}, {"api-prefix", "http://p"},
+      {"current-delta", "d"}, {"verbose", "3"},       {"output", "yaml"},
+      {"app", "a"},
+  };
+  std::vector<std::thread> runs;
+  std::vector<harness::RunResult> results(keys.size() * 2);
+  for (size_t i = 0; i < results.size(); ++i) {
+    runs.emplace_back([&, i] {
+      const auto& [key, value] = keys[i % keys.size()];
+      results[i] = Run({"config", "set", key, value});
+    });
+  }
+  for (std::thread& t : runs) t.join();
+  for (const harness::RunResult& r : results) EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(
+      home_.Read(".tvxctl"),
+      "apiPrefix: http://p\napp: a\ncontext: /orgs/c\ncurrentDelta: d\nenv: e\norg: my-org\noutput: yaml\n"
+      "token: t\nverbose: 3\n");
+}
+
+// A ~/.tvxctl link to something other than a regular file is refused before
+// anything reads or replaces it.
+TEST_F(ConfigTest, ALinkToAPipeIsNotReplaced) {
+  std::string fifo = home_.path() + "/pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_symlink(fifo, File());
+  harness::RunResult r = Run({"config", "set", "org", "my-org"});
+  EXPECT_EQ(r.exit_code, 22);
+  EXPECT_EQ(r.err, "Unexpected error occurred.\nrefusing to replace " + fifo + ": not a regular file\n");
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
 TEST_F(ConfigTest, SetRefusals) {

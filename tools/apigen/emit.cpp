@@ -321,29 +321,48 @@ base::Result<std::vector<std::string>> Emitter::Includes(const Area& a) const {
   return std::vector<std::string>(areas.begin(), areas.end());
 }
 
-// Models in an order in which every record follows the records it holds by value.
+// Models in an order in which every record follows the records it holds by
+// value, and where it can, also those its lists and maps hold: a defaulted
+// comparison may need their element types complete (clang checks it when the
+// record is defined), while a record that holds itself through a list can
+// only come first.
 base::Result<std::vector<const Model*>> Emitter::SortedModels(const Area& a) const {
   std::vector<const Model*> out;
   std::map<std::string, int> state;  // 1 visiting, 2 done
-  std::function<base::Status(const Model&)> visit = [&](const Model& m) -> base::Status {
+  std::function<base::Status(const Model&, bool)> visit = [&](const Model& m, bool by_value) -> base::Status {
     int& s = state[m.name];
     if (s == 2) return base::Ok();
-    if (s == 1) return base::Fail(base::NewError(m.pos.String() + ": " + m.name + " holds itself by value"));
-    s = 1;
-    std::set<std::string> deps;
-    for (const Field& f : m.fields) {
-      if (!t_.IsContainer(f.type)) t_.ByValue(f.type, deps);
+    if (s == 1) {
+      if (!by_value) return base::Ok();
+      return base::Fail(base::NewError(m.pos.String() + ": " + m.name + " holds itself by value"));
     }
+    s = 1;
+    std::set<std::string> deps, held;
+    for (const Field& f : m.fields) {
+      if (t_.IsContainer(f.type)) {
+        t_.Names(f.type, held);
+      } else {
+        t_.ByValue(f.type, deps);
+      }
+    }
+    if (m.additional) t_.Names(*m.additional, held);
     for (const std::string& dep : deps) {
       const Model* dm = d_.FindModel(dep);
-      if (d_.AreaOf(dep) == &a) TRY(visit(*dm));
+      if (d_.AreaOf(dep) == &a) TRY(visit(*dm, true));
+    }
+    for (const std::string& dep : held) {
+      const Model* dm = d_.FindModel(dep);
+      if (dm && d_.AreaOf(dep) == &a &&
+          (dm->kind == Model::Kind::kRecord || dm->kind == Model::Kind::kUnion)) {
+        TRY(visit(*dm, false));
+      }
     }
     state[m.name] = 2;
     out.push_back(&m);
     return base::Ok();
   };
   for (const Model& m : a.models) {
-    if (m.kind == Model::Kind::kRecord || m.kind == Model::Kind::kUnion) TRY(visit(m));
+    if (m.kind == Model::Kind::kRecord || m.kind == Model::Kind::kUnion) TRY(visit(m, true));
   }
   return out;
 }
