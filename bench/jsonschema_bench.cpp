@@ -201,6 +201,21 @@ void BM_Validate(benchmark::State& state) {
 }
 BENCHMARK(BM_Validate)->Unit(benchmark::kMillisecond);
 
+// Only the broken documents (the odd ones), each with its full error tree.
+void BM_ValidateInvalid(benchmark::State& state) {
+  auto schema = CompileScore();
+  std::vector<const json*> invalid;
+  for (size_t i = 1; i < g_corpus.size(); i += 2) invalid.push_back(&g_corpus[i]);
+  int valid = 0;
+  for (auto _ : state) {
+    valid = 0;
+    for (const json* doc : invalid) valid += schema.Validate(*doc).has_value() ? 1 : 0;
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(invalid.size()));
+  state.counters["valid"] = valid;
+}
+BENCHMARK(BM_ValidateInvalid)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -82,7 +82,9 @@ std::string KindTypeName() {
   if constexpr (requires { std::string_view(K::kTypeName); }) {
     return std::string(std::string_view(K::kTypeName));
   } else {
-    return Demangle(typeid(K));
+    // Demangling costs more than many an error: once per kind is enough.
+    static const std::string name = Demangle(typeid(K));
+    return name;
   }
 }
 

@@ -213,6 +213,44 @@ TEST(JsonSchema, LeafMessages) {
   }
 }
 
+// An alternative that passes settles anyOf/oneOf: the tree then holds only
+// the other failures; when none passes, every branch gives its causes.
+TEST(JsonSchema, AlternativesGiveCausesOnlyWhenNonePasses) {
+  struct Case {
+    const char* instance;
+    std::vector<std::string> leaves;  // keyword location: message
+  };
+  const Case cases[] = {
+      {R"({"a": 3})", {"/properties/a/minimum: 3 is less than the minimum 5"}},
+      {R"({"a": true})",
+       {"/properties/a/anyOf/0/$ref/type: wanted type string, found boolean",
+        "/properties/a/anyOf/1/$ref/type: wanted type integer, found boolean"}},
+      {R"({"b": {}})",
+       {"/properties/b/oneOf/0/required: missing properties \"name\"",
+        "/properties/b/oneOf/1/$ref/required: missing properties \"id\""}},
+      {R"({"b": {"id": 1, "x": 1}, "a": "abc"})",
+       {"/properties/b/additionalProperties: additional properties \"x\" not allowed"}},
+  };
+  Compiler c;
+  auto s = c.Compile("", json::parse(R"({
+    "$defs": {"s": {"type": "string"}, "n": {"type": "integer"}, "id": {"required": ["id"]}},
+    "properties": {
+      "a": {"anyOf": [{"$ref": "#/$defs/s"}, {"$ref": "#/$defs/n"}], "minimum": 5},
+      "b": {"oneOf": [{"required": ["name"]}, {"$ref": "#/$defs/id"}],
+            "properties": {"id": true, "name": true}, "additionalProperties": false}
+    }
+  })"));
+  ASSERT_TRUE(s.has_value()) << s.error().Message();
+  for (const Case& k : cases) {
+    Status st = s->Validate(json::parse(k.instance));
+    ASSERT_FALSE(st.has_value()) << k.instance;
+    std::vector<std::string> leaves;
+    for (const ValidationError* e : Tree(st).Leaves())
+      leaves.push_back(e->keyword_location + ": " + e->message);
+    EXPECT_EQ(leaves, k.leaves) << k.instance;
+  }
+}
+
 TEST(JsonSchema, PropertyNameFailuresPointAtTheMember) {
   Compiler c;
   auto s = c.Compile("", json::parse(R"({"propertyNames": {"maxLength": 3}})"));

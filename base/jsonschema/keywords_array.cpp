@@ -12,8 +12,8 @@ namespace {
 const json::array_t& Items(const json& value) { return value.get_ref<const json::array_t&>(); }
 
 std::string ItemsPhrase(const std::vector<size_t>& indexes) {
-  return indexes.size() == 1 ? Sprintf("item %s does not match its schema", JoinIndexes(indexes))
-                             : Sprintf("items %s do not match their schemas", JoinIndexes(indexes));
+  return indexes.size() == 1 ? Concat("item ", JoinIndexes(indexes), " does not match its schema")
+                             : Concat("items ", JoinIndexes(indexes), " do not match their schemas");
 }
 
 // Hash consistent with JSON equality: numbers that compare equal (1 and 1.0)
@@ -111,7 +111,7 @@ bool ItemsKeyword::Eval(const json& value, Context& ctx, Annotations* ann, Error
     }
     if (refused) {
       out->push_back(ctx.MakeError(
-          *owner_, rest_name_, Sprintf("array has %d items, but only %d are allowed", n, prefix_.size())));
+          *owner_, rest_name_, Concat("array has ", n, " items, but only ", prefix_.size(), " are allowed")));
     }
     if (!rest_errors.empty()) {
       out->push_back(ctx.MakeError(*owner_, rest_name_, ItemsPhrase(failed_rest), std::move(rest_errors)));
@@ -138,7 +138,7 @@ bool ContainsKeyword::Eval(const json& value, Context& ctx, Annotations* ann, Er
       } else {
         out->push_back(ctx.MakeError(
             *owner_, "minContains",
-            Sprintf("%d items match the \"contains\" schema, but at least %d are required", count, min_)));
+            Concat(count, " items match the \"contains\" schema, but at least ", min_, " are required")));
       }
     }
     return false;
@@ -147,7 +147,7 @@ bool ContainsKeyword::Eval(const json& value, Context& ctx, Annotations* ann, Er
     if (out != nullptr) {
       out->push_back(ctx.MakeError(
           *owner_, "maxContains",
-          Sprintf("%d items match the \"contains\" schema, but at most %d are allowed", count, *max_)));
+          Concat(count, " items match the \"contains\" schema, but at most ", *max_, " are allowed")));
     }
     return false;
   }
@@ -158,7 +158,7 @@ bool UniqueItemsKeyword::Eval(const json& value, Context& ctx, Annotations*, Err
   const auto& items = Items(value);
   const size_t n = items.size();
   auto report = [&](size_t a, size_t b) {
-    if (out != nullptr) out->push_back(Error(ctx, Sprintf("items %d and %d are equal", a, b)));
+    if (out != nullptr) out->push_back(Error(ctx, Concat("items ", a, " and ", b, " are equal")));
     return false;
   };
   constexpr size_t kPairwiseLimit = 16;
@@ -206,7 +206,7 @@ bool UnevaluatedItemsKeyword::Eval(const json& value, Context& ctx, Annotations*
   }
   ann->all_items = true;
   if (!refused.empty()) {
-    out->push_back(Error(ctx, Sprintf("unevaluated items %s not allowed", JoinIndexes(refused))));
+    out->push_back(Error(ctx, Concat("unevaluated items ", JoinIndexes(refused), " not allowed")));
   }
   if (!failed.empty()) out->push_back(Error(ctx, ItemsPhrase(failed), std::move(causes)));
   return ok;

@@ -22,12 +22,12 @@ namespace {
 
 // Evaluates `subs` in place, each with its own annotations; returns how many
 // passed. Stops early once `enough` passed and nobody needs the rest.
-size_t EvalAlternatives(const NodeList& subs, const json& value, Context& ctx, Annotations* ann, Errors* out,
+size_t EvalAlternatives(const NodeList& subs, const json& value, Context& ctx, Annotations* ann,
                         size_t enough, size_t* passed) {
   size_t count = 0;
   for (size_t i = 0; i < subs.size(); ++i) {
     Annotations local;
-    bool ok = subs[i]->Eval(value, ctx, ann != nullptr ? &local : nullptr, out);
+    bool ok = subs[i]->Eval(value, ctx, ann != nullptr ? &local : nullptr, nullptr);
     if (!ok) continue;
     ++count;
     if (passed != nullptr && count <= 2) passed[count - 1] = i;
@@ -37,12 +37,23 @@ size_t EvalAlternatives(const NodeList& subs, const json& value, Context& ctx, A
   return count;
 }
 
+// The causes when no alternative passed: the fast pass above found which
+// pass, so the errors of branches that another one outvotes are never built.
+Errors AlternativeCauses(const NodeList& subs, const json& value, Context& ctx) {
+  Errors causes;
+  for (const SchemaNode* s : subs) {
+    ctx.failed_fast = s;
+    s->Eval(value, ctx, nullptr, &causes);
+  }
+  return causes;
+}
+
 }  // namespace
 
 bool TypeKeyword::Eval(const json& value, Context& ctx, Annotations*, Errors* out) const {
   if ((mask_ & SchemaNode::TypeBitsOf(value)) != 0) return true;
   if (out != nullptr) {
-    out->push_back(Error(ctx, Sprintf("wanted type %s, found %s", JoinTypes(names_), TypeName(value))));
+    out->push_back(Error(ctx, Concat("wanted type ", JoinTypes(names_), ", found ", TypeName(value))));
   }
   return false;
 }
@@ -62,7 +73,7 @@ bool EnumKeyword::Eval(const json& value, Context& ctx, Annotations*, Errors* ou
       list.append(ValueText(values_[i]));
     }
     if (values_.size() > kShown) list.append(", ...");
-    out->push_back(Error(ctx, Sprintf("value %s not allowed, wanted one of %s", ValueText(value), list)));
+    out->push_back(Error(ctx, Concat("value ", ValueText(value), " not allowed, wanted one of ", list)));
   }
   return false;
 }
@@ -74,7 +85,7 @@ bool ConstKeyword::Eval(const json& value, Context& ctx, Annotations*, Errors* o
   if (value == value_) return true;
   if (out != nullptr) {
     out->push_back(
-        Error(ctx, Sprintf("value %s not allowed, wanted %s", ValueText(value), ValueText(value_))));
+        Error(ctx, Concat("value ", ValueText(value), " not allowed, wanted ", ValueText(value_))));
   }
   return false;
 }
@@ -85,10 +96,12 @@ bool EvalRef(const SchemaNode& owner, const std::string& name, const SchemaNode&
              Context& ctx, Annotations* ann, Errors* out) {
   if (out == nullptr) return target.Eval(value, ctx, ann, nullptr);
   // Collecting errors: a target that passes the fast check needs no second look.
-  if (ann == nullptr && target.Eval(value, ctx, nullptr, nullptr)) return true;
+  const bool known_failing = ctx.failed_fast == &owner && owner.alias != nullptr;
+  if (ann == nullptr && !known_failing && target.Eval(value, ctx, nullptr, nullptr)) return true;
+  if (ann == nullptr) ctx.failed_fast = &target;
   Errors causes;
-  if (EvalReferenced(target, ctx.KeywordLocation(owner, name), value, ctx, ann, &causes)) return true;
-  out->push_back(ctx.MakeError(owner, name, Sprintf("value does not match the schema at %s", target.location),
+  if (EvalReferenced(target, owner, name, value, ctx, ann, &causes)) return true;
+  out->push_back(ctx.MakeError(owner, name, Concat("value does not match the schema at ", target.location),
                                std::move(causes)));
   return false;
 }
@@ -137,10 +150,11 @@ bool AllOfKeyword::Eval(const json& value, Context& ctx, Annotations* ann, Error
 }
 
 bool AnyOfKeyword::Eval(const json& value, Context& ctx, Annotations* ann, Errors* out) const {
-  if (out == nullptr) return EvalAlternatives(subs_, value, ctx, ann, nullptr, 1, nullptr) > 0;
-  Errors causes;
-  if (EvalAlternatives(subs_, value, ctx, ann, &causes, 1, nullptr) > 0) return true;
-  out->push_back(Error(ctx, "value matches none of the alternatives", std::move(causes)));
+  if (EvalAlternatives(subs_, value, ctx, ann, 1, nullptr) > 0) return true;
+  if (out != nullptr) {
+    out->push_back(
+        Error(ctx, "value matches none of the alternatives", AlternativeCauses(subs_, value, ctx)));
+  }
   return false;
 }
 
@@ -149,18 +163,18 @@ bool OneOfKeyword::Eval(const json& value, Context& ctx, Annotations* ann, Error
   Annotations local;
   Annotations* a = ann != nullptr ? &local : nullptr;
   size_t passed[2] = {0, 0};
-  Errors causes;
-  size_t count = EvalAlternatives(subs_, value, ctx, a, out != nullptr ? &causes : nullptr, 2, passed);
+  size_t count = EvalAlternatives(subs_, value, ctx, a, 2, passed);
   if (count == 1) {
     if (ann != nullptr) ann->Merge(local);
     return true;
   }
   if (out != nullptr) {
     if (count == 0) {
-      out->push_back(Error(ctx, "value matches none of the alternatives", std::move(causes)));
+      out->push_back(
+          Error(ctx, "value matches none of the alternatives", AlternativeCauses(subs_, value, ctx)));
     } else {
-      out->push_back(Error(ctx, Sprintf("value matches alternatives %d and %d, but only one is allowed",
-                                        passed[0], passed[1])));
+      out->push_back(Error(ctx, Concat("value matches alternatives ", passed[0], " and ", passed[1],
+                                       ", but only one is allowed")));
     }
   }
   return false;

@@ -10,7 +10,7 @@ std::string QuoteNames(const std::vector<std::string>& names) {
   std::string out;
   for (size_t i = 0; i < names.size(); ++i) {
     if (i > 0) out.append(", ");
-    out.append(Quote(names[i]));
+    AppendQuoted(out, names[i]);
   }
   return out;
 }
@@ -28,9 +28,18 @@ namespace {
 
 const json::object_t& Members(const json& value) { return value.get_ref<const json::object_t&>(); }
 
+// Orders a property name against a member's key. Most names differ in their
+// first byte; that skips the library call for those.
+int CompareName(const std::string& name, const std::string& key) {
+  if (!name.empty() && !key.empty() && name[0] != key[0]) {
+    return static_cast<unsigned char>(name[0]) - static_cast<unsigned char>(key[0]);
+  }
+  return name.compare(key);
+}
+
 std::string PropertiesPhrase(const std::vector<std::string>& names) {
-  return names.size() == 1 ? Sprintf("property %s does not match its schema", QuoteNames(names))
-                           : Sprintf("properties %s do not match their schemas", QuoteNames(names));
+  return names.size() == 1 ? Concat("property ", QuoteNames(names), " does not match its schema")
+                           : Concat("properties ", QuoteNames(names), " do not match their schemas");
 }
 
 }  // namespace
@@ -48,8 +57,7 @@ bool DependentSchemasKeyword::Eval(const json& value, Context& ctx, Annotations*
     failed.push_back(name);
   }
   if (!ok) {
-    out->push_back(Error(ctx,
-                         Sprintf("value does not match the schemas that depend on %s", QuoteNames(failed)),
+    out->push_back(Error(ctx, Concat("value does not match the schemas that depend on ", QuoteNames(failed)),
                          std::move(causes)));
   }
   return ok;
@@ -69,7 +77,7 @@ bool DependentRequiredKeyword::Eval(const json& value, Context& ctx, Annotations
     if (missing.empty()) continue;
     ok = false;
     out->push_back(
-        Error(ctx, Sprintf("property %s requires missing properties %s", Quote(name), QuoteNames(missing))));
+        Error(ctx, Concat("property ", Quoted(name), " requires missing properties ", QuoteNames(missing))));
   }
   return ok;
 }
@@ -118,12 +126,7 @@ bool PropertiesKeyword::EvalFast(const json& value, Context& ctx, Annotations* a
     if (names_ != nullptr && !NameValid(*names_, key, ctx)) return false;
     bool matched = false;
     while (next < properties_.size()) {
-      const std::string& name = properties_[next].first;
-      // Most names differ in their first byte; skip the library call for those.
-      int c = !name.empty() && !key.empty() && name[0] != key[0]
-                  ? static_cast<unsigned char>(name[0]) - static_cast<unsigned char>(key[0])
-                  : name.compare(key);
-
+      int c = CompareName(properties_[next].first, key);
       if (c > 0) break;
       if (c == 0) {
         matched = true;
@@ -165,8 +168,9 @@ bool PropertiesKeyword::Eval(const json& value, Context& ctx, Annotations* ann, 
   size_t next = 0;
   for (const auto& [key, member] : members) {
     bool matched = false;
-    while (next < properties_.size() && properties_[next].first < key) ++next;
-    if (next < properties_.size() && properties_[next].first == key) {
+    int c = 1;
+    while (next < properties_.size() && (c = CompareName(properties_[next].first, key)) < 0) ++next;
+    if (next < properties_.size() && c == 0) {
       matched = true;
       if (!EvalChild(*properties_[next].second, member, ctx, &property_errors, &key, 0)) {
         ok = false;
@@ -203,7 +207,7 @@ bool PropertiesKeyword::Eval(const json& value, Context& ctx, Annotations* ann, 
   }
   if (!refused.empty()) {
     out->push_back(ctx.MakeError(*owner_, "additionalProperties",
-                                 Sprintf("additional properties %s not allowed", QuoteNames(refused))));
+                                 Concat("additional properties ", QuoteNames(refused), " not allowed")));
   }
   if (!additional_errors.empty()) {
     out->push_back(ctx.MakeError(*owner_, "additionalProperties", PropertiesPhrase(failed_additional),
@@ -221,7 +225,7 @@ bool RequiredKeyword::Eval(const json& value, Context& ctx, Annotations*, Errors
     missing.push_back(name);
   }
   if (missing.empty()) return true;
-  out->push_back(Error(ctx, Sprintf("missing properties %s", QuoteNames(missing))));
+  out->push_back(Error(ctx, Concat("missing properties ", QuoteNames(missing))));
   return false;
 }
 
@@ -233,20 +237,27 @@ bool NameValid(const SchemaNode& names, const std::string& name, Context& ctx) {
 
 bool PropertyNamesKeyword::Eval(const json& value, Context& ctx, Annotations*, Errors* out) const {
   if (sub_->is_bool && sub_->bool_value) return true;
+  // Names nearly always pass: the fast check settles them without a path.
+  const auto& members = Members(value);
+  if (std::all_of(members.begin(), members.end(),
+                  [&](const auto& member) { return NameValid(*sub_, member.first, ctx); })) {
+    return true;
+  }
+  if (out == nullptr) return false;
   bool ok = true;
   Errors causes;
   std::vector<std::string> failed;
-  for (const auto& [key, member] : Members(value)) {
+  for (const auto& [key, member] : members) {
     if (!ctx.name_scratch.is_string()) ctx.name_scratch = json::string_t();
     ctx.name_scratch.get_ref<std::string&>() = key;
-    if (EvalChild(*sub_, ctx.name_scratch, ctx, out != nullptr ? &causes : nullptr, &key, 0)) continue;
-    if (out == nullptr) return false;
+    if (EvalChild(*sub_, ctx.name_scratch, ctx, &causes, &key, 0)) continue;
     ok = false;
     failed.push_back(key);
   }
   if (!ok) {
-    std::string message = failed.size() == 1 ? Sprintf("property name %s is not valid", QuoteNames(failed))
-                                             : Sprintf("property names %s are not valid", QuoteNames(failed));
+    std::string message = failed.size() == 1
+                              ? Concat("property name ", QuoteNames(failed), " is not valid")
+                              : Concat("property names ", QuoteNames(failed), " are not valid");
     out->push_back(Error(ctx, std::move(message), std::move(causes)));
   }
   return ok;
@@ -277,7 +288,7 @@ bool UnevaluatedPropertiesKeyword::Eval(const json& value, Context& ctx, Annotat
   }
   ann->all_properties = true;
   if (!refused.empty()) {
-    out->push_back(Error(ctx, Sprintf("unevaluated properties %s not allowed", QuoteNames(refused))));
+    out->push_back(Error(ctx, Concat("unevaluated properties ", QuoteNames(refused), " not allowed")));
   }
   if (!failed.empty()) out->push_back(Error(ctx, PropertiesPhrase(failed), std::move(causes)));
   return ok;

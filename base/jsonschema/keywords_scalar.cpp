@@ -54,10 +54,10 @@ bool CountKeyword::Eval(const json& value, Context& ctx, Annotations*, Errors* o
   }
   if (is_min_ ? n >= limit_ : n <= limit_) return true;
   if (out != nullptr) {
-    std::string_view noun = what_ == Counted::kProperties ? "object has %d properties" : "array has %d items";
-    std::string text = Sprintf(noun, n);
-    text.append(is_min_ ? Sprintf(", but at least %d are required", limit_)
-                        : Sprintf(", but at most %d are allowed", limit_));
+    std::string text = what_ == Counted::kProperties ? Concat("object has ", n, " properties")
+                                                     : Concat("array has ", n, " items");
+    text.append(is_min_ ? Concat(", but at least ", limit_, " are required")
+                        : Concat(", but at most ", limit_, " are allowed"));
     out->push_back(Error(ctx, std::move(text)));
   }
   return false;
@@ -75,22 +75,22 @@ bool StringKeyword::Eval(const json& value, Context& ctx, Annotations*, Errors* 
   if (min_ && (s.size() + 3) / 4 < *min_ && code_points() < *min_) {
     if (out == nullptr) return false;
     ok = false;
-    out->push_back(
-        ctx.MakeError(*owner_, "minLength",
-                      Sprintf("text has %d characters, but at least %d are required", code_points(), *min_)));
+    out->push_back(ctx.MakeError(
+        *owner_, "minLength",
+        Concat("text has ", code_points(), " characters, but at least ", *min_, " are required")));
   }
   if (max_ && s.size() > *max_ && code_points() > *max_) {
     if (out == nullptr) return false;
     ok = false;
-    out->push_back(
-        ctx.MakeError(*owner_, "maxLength",
-                      Sprintf("text has %d characters, but at most %d are allowed", code_points(), *max_)));
+    out->push_back(ctx.MakeError(
+        *owner_, "maxLength",
+        Concat("text has ", code_points(), " characters, but at most ", *max_, " are allowed")));
   }
   if (re_ != nullptr && !PatternMatches(*re_, s)) {
     if (out == nullptr) return false;
     ok = false;
-    out->push_back(ctx.MakeError(
-        *owner_, "pattern", Sprintf("%s does not match the pattern %s", ValueText(value), Quote(source_))));
+    out->push_back(ctx.MakeError(*owner_, "pattern",
+                                 Concat(ValueText(value), " does not match the pattern ", Quoted(source_))));
   }
   return ok;
 }
@@ -105,22 +105,22 @@ bool BoundKeyword::Eval(const json& value, Context& ctx, Annotations*, Errors* o
   switch (bound_) {
     case Bound::kMinimum:
       ok = c >= 0;
-      what = "%s is less than the minimum %s";
+      what = " is less than the minimum ";
       break;
     case Bound::kMaximum:
       ok = c <= 0;
-      what = "%s is greater than the maximum %s";
+      what = " is greater than the maximum ";
       break;
     case Bound::kExclusiveMinimum:
       ok = c > 0;
-      what = "%s is not greater than %s";
+      what = " is not greater than ";
       break;
     case Bound::kExclusiveMaximum:
       ok = c < 0;
-      what = "%s is not less than %s";
+      what = " is not less than ";
       break;
   }
-  if (!ok && out != nullptr) out->push_back(Error(ctx, Sprintf(what, ValueText(value), ValueText(limit_))));
+  if (!ok && out != nullptr) out->push_back(Error(ctx, Concat(ValueText(value), what, ValueText(limit_))));
   return ok;
 }
 
@@ -149,7 +149,7 @@ bool MultipleOfKeyword::Eval(const json& value, Context& ctx, Annotations*, Erro
     }
   }
   if (!ok && out != nullptr) {
-    out->push_back(Error(ctx, Sprintf("%s is not a multiple of %s", ValueText(value), ValueText(divisor_))));
+    out->push_back(Error(ctx, Concat(ValueText(value), " is not a multiple of ", ValueText(divisor_))));
   }
   return ok;
 }

@@ -2,11 +2,13 @@
 // grouped by the instance type they apply to, with references already bound.
 #pragma once
 
+#include <charconv>
 #include <deque>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -76,9 +78,11 @@ struct PathStep {
   size_t index = 0;
 };
 
-// The keyword-location prefix that a reference started.
+// A step of the keyword location that a reference started. Only the
+// reference is kept: the text is spelled out for the errors that need it.
 struct Frame {
-  std::string prefix;
+  const SchemaNode* owner = nullptr;  // the node holding the reference; null for the root
+  std::string_view keyword;
   size_t entry_length = 0;  // length of the referenced node's document pointer
 };
 
@@ -103,6 +107,10 @@ struct Context {
   std::vector<Frame> frames;
   // Property names are validated as string instances; one buffer serves them all.
   json name_scratch;
+  // The node whose fast check just failed on the value now being collected:
+  // a bare reference there need not check its target again. A stale value
+  // costs only that check.
+  const SchemaNode* failed_fast = nullptr;
 
   std::string InstanceLocation() const;
   std::string KeywordLocation(const SchemaNode& node, std::string_view keyword) const;
@@ -213,20 +221,51 @@ inline constexpr int kMaxEvalDepth = 512;
 // While collecting errors, a child that passes the fast check costs no more.
 inline bool EvalChild(const SchemaNode& node, const json& value, Context& ctx, Errors* out,
                       const std::string* key, size_t index) {
-  if (node.Eval(value, ctx, nullptr, nullptr)) return true;
-  if (out == nullptr) return false;
+  if (out == nullptr) return node.Eval(value, ctx, nullptr, nullptr);
   ctx.path.push_back({key, index});
-  node.Eval(value, ctx, nullptr, out);
+  bool ok;
+  if (node.alias != nullptr) {
+    ok = node.Eval(value, ctx, nullptr, nullptr);
+    if (!ok) {
+      ctx.failed_fast = &node;
+      node.Eval(value, ctx, nullptr, out);
+    }
+  } else {
+    ok = node.Eval(value, ctx, nullptr, out);
+  }
   ctx.path.pop_back();
-  return false;
+  return ok;
 }
 
-// Evaluates `target` in place for a reference: a new keyword-location frame.
-bool EvalReferenced(const SchemaNode& target, std::string prefix, const json& value, Context& ctx,
-                    Annotations* ann, Errors* out);
+// Evaluates `target` in place for the reference `keyword` of `owner`: a new
+// keyword-location frame.
+bool EvalReferenced(const SchemaNode& target, const SchemaNode& owner, std::string_view keyword,
+                    const json& value, Context& ctx, Annotations* ann, Errors* out);
 
 // Short text of a JSON value for messages, shortened when long.
 std::string ValueText(const json& value);
+
+// Messages are built only on the error path, but an invalid document builds
+// several; plain appends cost a fraction of Sprintf there.
+template <class... Parts>
+std::string Concat(const Parts&... parts) {
+  std::string out;
+  auto add = [&out](const auto& part) {
+    if constexpr (std::is_integral_v<std::decay_t<decltype(part)>>) {
+      char digits[24];
+      auto end = std::to_chars(digits, digits + sizeof digits, part).ptr;
+      out.append(digits, end);
+    } else {
+      out.append(std::string_view(part));
+    }
+  };
+  (add(parts), ...);
+  return out;
+}
+
+// `s` quoted as Quote quotes it; the common plain text is copied as is.
+void AppendQuoted(std::string& out, std::string_view s);
+std::string Quoted(std::string_view s);
 // "null", "boolean", "object", "array", "string", "integer" or "number".
 std::string_view TypeName(const json& value);
 

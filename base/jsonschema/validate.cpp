@@ -1,5 +1,6 @@
 // Node evaluation, the error tree and Schema's entry points.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -36,30 +37,52 @@ void Annotations::MarkItem(size_t index, size_t size) {
 }
 
 std::string Context::InstanceLocation() const {
+  size_t size = 0;
+  for (const PathStep& step : path) size += 1 + (step.key != nullptr ? step.key->size() : 20);
   std::string out;
+  out.reserve(size);
   for (const PathStep& step : path) {
     out.push_back('/');
-    if (step.key != nullptr) {
-      out.append(EscapePointerToken(*step.key));
+    if (step.key == nullptr) {
+      char digits[24];
+      out.append(digits, std::to_chars(digits, digits + sizeof digits, step.index).ptr);
+    } else if (std::none_of(step.key->begin(), step.key->end(),
+                            [](char c) { return c == '~' || c == '/'; })) {
+      out.append(*step.key);
     } else {
-      out.append(std::to_string(step.index));
+      out.append(EscapePointerToken(*step.key));
     }
   }
   return out;
 }
 
-std::string Context::KeywordLocation(const SchemaNode& node, std::string_view keyword) const {
-  std::string out;
-  size_t entry = 0;
-  if (!frames.empty()) {
-    out = frames.back().prefix;
-    entry = frames.back().entry_length;
-  }
+namespace {
+
+// The part of a keyword location that `keyword` of `node` adds inside a
+// frame whose referenced node's pointer is `entry` long.
+void AppendLocationStep(std::string& out, const SchemaNode& node, size_t entry, std::string_view keyword) {
   if (node.document_pointer.size() >= entry) out.append(node.document_pointer, entry);
   if (!keyword.empty()) {
     out.push_back('/');
     out.append(keyword);
   }
+}
+
+}  // namespace
+
+std::string Context::KeywordLocation(const SchemaNode& node, std::string_view keyword) const {
+  size_t size = node.document_pointer.size() + 1 + keyword.size();
+  for (const Frame& f : frames) {
+    if (f.owner != nullptr) size += f.owner->document_pointer.size() + 1 + f.keyword.size();
+  }
+  std::string out;
+  out.reserve(size);
+  size_t entry = 0;
+  for (const Frame& f : frames) {
+    if (f.owner != nullptr) AppendLocationStep(out, *f.owner, entry, f.keyword);
+    entry = f.entry_length;
+  }
+  AppendLocationStep(out, node, entry, keyword);
   return out;
 }
 
@@ -69,6 +92,7 @@ ValidationError Context::MakeError(const SchemaNode& node, std::string_view keyw
   ValidationError e;
   e.instance_location = InstanceLocation();
   e.keyword_location = KeywordLocation(node, keyword);
+  e.absolute_keyword_location.reserve(node.location.size() + 1 + keyword.size());
   e.absolute_keyword_location = node.location;
   if (!keyword.empty()) {
     e.absolute_keyword_location.push_back('/');
@@ -150,7 +174,8 @@ bool SchemaNode::EvalKeywords(const json& value, Context& ctx, Annotations* a, E
     return true;
   }
   bool ok = true;
-  if (type_keyword != nullptr) ok = type_keyword->Eval(value, ctx, a, out);
+  if (type_keyword != nullptr && (type_mask & TypeBitsOf(value)) == 0)
+    ok = type_keyword->Eval(value, ctx, a, out);
   for (const Keyword* k : any) ok = k->Eval(value, ctx, a, out) && ok;
   if (value.is_object()) {
     for (const Keyword* k : collect_only) ok = k->Eval(value, ctx, a, out) && ok;
@@ -161,9 +186,9 @@ bool SchemaNode::EvalKeywords(const json& value, Context& ctx, Annotations* a, E
   return ok;
 }
 
-bool EvalReferenced(const SchemaNode& target, std::string prefix, const json& value, Context& ctx,
-                    Annotations* ann, Errors* out) {
-  ctx.frames.push_back({std::move(prefix), target.document_pointer.size()});
+bool EvalReferenced(const SchemaNode& target, const SchemaNode& owner, std::string_view keyword,
+                    const json& value, Context& ctx, Annotations* ann, Errors* out) {
+  ctx.frames.push_back({&owner, keyword, target.document_pointer.size()});
   bool ok = target.Eval(value, ctx, ann, out);
   ctx.frames.pop_back();
   return ok;
@@ -179,6 +204,24 @@ std::string ValueText(const json& value) {
   text.resize(cut);
   text.append("...");
   return text;
+}
+
+void AppendQuoted(std::string& out, std::string_view s) {
+  bool plain =
+      std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; });
+  if (!plain) {
+    out.append(Quote(s));
+    return;
+  }
+  out.push_back('"');
+  out.append(s);
+  out.push_back('"');
+}
+
+std::string Quoted(std::string_view s) {
+  std::string out;
+  AppendQuoted(out, s);
+  return out;
 }
 
 std::string_view TypeName(const json& value) {
@@ -259,7 +302,7 @@ Status Schema::Validate(const nlohmann::json& instance) const {
   // Then one pass that collects every cause with its locations; subschemas
   // that pass the fast check on the way cost no more than they do in IsValid.
   Context ctx;
-  ctx.frames.push_back({"", root_->document_pointer.size()});
+  ctx.frames.push_back({nullptr, {}, root_->document_pointer.size()});
   Errors causes;
   // (Its own verdict is not the answer: on schemas whose alternatives refer
   // back to themselves it can differ from the fast pass's.)
@@ -269,8 +312,8 @@ Status Schema::Validate(const nlohmann::json& instance) const {
   top.message = "document does not match the schema";
   top.causes = std::move(causes);
   const ValidationError& leaf = top.FirstLeaf();
-  std::string text = Sprintf("validation failed at %s (%s): %s", DisplayLocation(leaf.instance_location),
-                             leaf.absolute_keyword_location, leaf.message);
+  std::string text = internal::Concat("validation failed at ", DisplayLocation(leaf.instance_location), " (",
+                                      leaf.absolute_keyword_location, "): ", leaf.message);
   return Fail(Error::OfKind(std::move(top), std::move(text)));
 }
 

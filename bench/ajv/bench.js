@@ -10,26 +10,31 @@ const [schemaPath, corpusPath, oursPath] = process.argv.slice(2);
 const schema = JSON.parse(fs.readFileSync(schemaPath, 'utf8'));
 const corpus = JSON.parse(fs.readFileSync(corpusPath, 'utf8'));
 
-function measure(validate) {
+function measure(validate, docs = corpus) {
   let valid = 0;
   // Warm up the JIT, then take the best of several rounds.
-  for (let i = 0; i < 5; i++) for (const doc of corpus) validate(doc);
+  for (let i = 0; i < 5; i++) for (const doc of docs) validate(doc);
   let best = Infinity;
   for (let round = 0; round < 10; round++) {
     valid = 0;
     const start = process.hrtime.bigint();
-    for (const doc of corpus) if (validate(doc)) valid++;
+    for (const doc of docs) if (validate(doc)) valid++;
     const ns = Number(process.hrtime.bigint() - start);
     best = Math.min(best, ns);
   }
-  return {nsPerDoc: best / corpus.length, valid};
+  return {nsPerDoc: best / docs.length, valid};
 }
 
 const firstError = measure(new Ajv2020({strict: false}).compile(schema));
-const allErrors = measure(new Ajv2020({strict: false, allErrors: true}).compile(schema));
+const allErrorsValidate = new Ajv2020({strict: false, allErrors: true}).compile(schema);
+const allErrors = measure(allErrorsValidate);
+// The corpus alternates valid and broken documents; the broken ones alone
+// show what building the errors costs.
+const allErrorsInvalid = measure(allErrorsValidate, corpus.filter((_, i) => i % 2 === 1));
 console.log(`ajv ${require('ajv/package.json').version}, ${corpus.length} documents`);
 console.log(`ajv first error: ${firstError.nsPerDoc.toFixed(0)} ns/doc (valid ${firstError.valid})`);
 console.log(`ajv all errors:  ${allErrors.nsPerDoc.toFixed(0)} ns/doc (valid ${allErrors.valid})`);
+console.log(`ajv all errors, invalid documents: ${allErrorsInvalid.nsPerDoc.toFixed(0)} ns/doc`);
 
 if (oursPath) {
   const ours = JSON.parse(fs.readFileSync(oursPath, 'utf8'));
@@ -40,5 +45,8 @@ if (oursPath) {
   const isValid = perDoc('BM_IsValid');
   const validate = perDoc('BM_Validate');
   console.log(`ours IsValid:    ${isValid.toFixed(0)} ns/doc, ratio to ajv first error ${(isValid / firstError.nsPerDoc).toFixed(2)}`);
+  const invalid = perDoc('BM_ValidateInvalid');
   console.log(`ours Validate:   ${validate.toFixed(0)} ns/doc, ratio to ajv all errors ${(validate / allErrors.nsPerDoc).toFixed(2)}`);
+  console.log(`ours Validate, invalid documents: ${invalid.toFixed(0)} ns/doc`);
+  console.log(`all errors on invalid documents, ratio of ours to ajv: ${(invalid / allErrorsInvalid.nsPerDoc).toFixed(2)}`);
 }

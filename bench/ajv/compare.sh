@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Measures our validator and ajv in one run on the same corpus and prints the
-# ratio of our time to ajv's. Needs node and npm; uses a release build.
+# ratios of our time to ajv's; the last line is the one with every error
+# collected, on the broken documents. Needs node and npm; uses a release build.
 #   bench/ajv/compare.sh [path/to/jsonschema_bench]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
