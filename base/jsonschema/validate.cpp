@@ -286,27 +286,30 @@ bool Schema::IsValid(const nlohmann::json& instance) const {
 }
 
 Status Schema::Validate(const nlohmann::json& instance) const {
-  // The verdict is the fast pass's, so that it always agrees with IsValid
-  // (also where a pass runs out of steps).
-  Context fast;
-  if (root_->Eval(instance, fast, nullptr, nullptr)) return Ok();
-  if (fast.exhausted) {
-    ValidationError top;
-    top.absolute_keyword_location = root_->location;
-    top.message = "validation takes too many steps";
-    return Fail(
-        Error::OfKind(std::move(top), Sprintf("validation failed: the schema %s takes more than %d steps "
-                                              "for this document",
-                                              root_->location, internal::kMaxSteps)));
-  }
-  // Then one pass that collects every cause with its locations; subschemas
-  // that pass the fast check on the way cost no more than they do in IsValid.
+  // One pass that collects every cause with its locations; subschemas that
+  // pass the fast check on the way cost no more than they do in IsValid.
   Context ctx;
   ctx.frames.push_back({nullptr, {}, root_->document_pointer.size()});
   Errors causes;
-  // (Its own verdict is not the answer: on schemas whose alternatives refer
-  // back to themselves it can differ from the fast pass's.)
-  root_->Eval(instance, ctx, nullptr, &causes);
+  const bool ok = root_->Eval(instance, ctx, nullptr, &causes);
+  if (ctx.exhausted) {
+    // A pass that ran out of steps answers no everywhere (also under "not"),
+    // and this one takes more steps than the fast pass: the fast pass's
+    // verdict is the answer, so that it always agrees with IsValid.
+    Context fast;
+    if (root_->Eval(instance, fast, nullptr, nullptr)) return Ok();
+    if (fast.exhausted) {
+      ValidationError top;
+      top.absolute_keyword_location = root_->location;
+      top.message = "validation takes too many steps";
+      return Fail(
+          Error::OfKind(std::move(top), Sprintf("validation failed: the schema %s takes more than %d steps "
+                                                "for this document",
+                                                root_->location, internal::kMaxSteps)));
+    }
+  } else if (ok) {
+    return Ok();
+  }
   ValidationError top;
   top.absolute_keyword_location = root_->location;
   top.message = "document does not match the schema";
