@@ -37,10 +37,13 @@ console.log(`ajv all errors:  ${allErrors.nsPerDoc.toFixed(0)} ns/doc (valid ${a
 console.log(`ajv all errors, invalid documents: ${allErrorsInvalid.nsPerDoc.toFixed(0)} ns/doc`);
 
 if (oursPath) {
-  const ours = JSON.parse(fs.readFileSync(oursPath, 'utf8'));
+  // The spread of a counter over repetitions is written as a bare NaN.
+  const ours = JSON.parse(fs.readFileSync(oursPath, 'utf8').replace(/\bNaN\b/g, 'null'));
+  // The best of the repetitions, as ajv's figure is the best of its rounds:
+  // on a loaded machine the best is what the code costs.
   const perDoc = (name) => {
-    const b = ours.benchmarks.find((x) => x.name === name);
-    return 1e9 / b.items_per_second;
+    const runs = ours.benchmarks.filter((x) => x.name === name && x.run_type !== 'aggregate');
+    return 1e9 / Math.max(...runs.map((b) => b.items_per_second));
   };
   const isValid = perDoc('BM_IsValid');
   const validate = perDoc('BM_Validate');

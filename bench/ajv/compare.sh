@@ -15,5 +15,5 @@ trap 'rm -rf "$work"' EXIT
 (cd "$here" && npm install --no-audit --no-fund --silent >/dev/null)
 "$bench" --write_corpus="$work/corpus.json"
 "$bench" --schema="$schema" --corpus="$work/corpus.json" --benchmark_filter='IsValid|Validate' \
-  --benchmark_out="$work/ours.json" --benchmark_out_format=json >/dev/null
+  --benchmark_repetitions=5 --benchmark_out="$work/ours.json" --benchmark_out_format=json >/dev/null
 node "$here/bench.js" "$schema" "$work/corpus.json" "$work/ours.json"
