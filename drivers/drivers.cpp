@@ -1,5 +1,7 @@
 #include "drivers/drivers.hpp"
 
+#include "templatefuncs/json.hpp"
+
 namespace drivers {
 
 using base::tmpl::Value;
@@ -41,29 +43,7 @@ std::string toJSONObjectName(const Json& v) {
 }
 
 Value ToTemplateValue(const Json& v) {
-  switch (v.type()) {
-    case Json::value_t::boolean:
-      return Value::Bool(v.get<bool>());
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-    case Json::value_t::number_float:
-      return Value::Float(v.get<double>());
-    case Json::value_t::string:
-      return Value::String(v.get<std::string>());
-    case Json::value_t::array: {
-      std::vector<Value> items;
-      items.reserve(v.size());
-      for (const Json& e : v) items.push_back(ToTemplateValue(e));
-      return Value::List(std::move(items));
-    }
-    case Json::value_t::object: {
-      std::map<std::string, Value, std::less<>> entries;
-      for (const auto& [k, e] : v.items()) entries.emplace_hint(entries.end(), k, ToTemplateValue(e));
-      return Value::Map(std::move(entries));
-    }
-    default:
-      return Value::Null();
-  }
+  return templatefuncs::ValueFromJson(v, templatefuncs::JsonNumbers::kFloat);
 }
 
 }  // namespace drivers

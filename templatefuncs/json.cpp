@@ -3,6 +3,7 @@
 #include <locale.h>
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "base/json/writer.hpp"
 #include "base/tmpl/limits.hpp"
@@ -364,6 +365,38 @@ void AddJsonFuncs(base::tmpl::FuncMap& m) {
     return v ? *v : Value::Null();
   });
   m.Add("mustFromJson", {S}, std::nullopt, [](Args a) -> Result<Value> { return ReadJson(a[0].str()); });
+}
+
+base::tmpl::Value ValueFromJson(const nlohmann::json& j, JsonNumbers numbers) {
+  switch (j.type()) {
+    case nlohmann::json::value_t::object: {
+      std::map<std::string, Value, std::less<>> m;
+      for (auto it = j.begin(); it != j.end(); ++it) {
+        m.emplace_hint(m.end(), it.key(), ValueFromJson(it.value(), numbers));
+      }
+      return Value::Map(std::move(m));
+    }
+    case nlohmann::json::value_t::array: {
+      std::vector<Value> l;
+      l.reserve(j.size());
+      for (const auto& e : j) l.push_back(ValueFromJson(e, numbers));
+      return Value::List(std::move(l));
+    }
+    case nlohmann::json::value_t::string:
+      return Value::String(j.get<std::string>());
+    case nlohmann::json::value_t::boolean:
+      return Value::Bool(j.get<bool>());
+    case nlohmann::json::value_t::number_integer:
+      if (numbers == JsonNumbers::kFloat) return Value::Float(j.get<double>());
+      return Value::Int(j.get<int64_t>());
+    case nlohmann::json::value_t::number_unsigned:
+      if (numbers == JsonNumbers::kFloat) return Value::Float(j.get<double>());
+      return Value::Uint(j.get<uint64_t>(), base::tmpl::UintType::kUint64);
+    case nlohmann::json::value_t::number_float:
+      return Value::Float(j.get<double>());
+    default:
+      return Value::Null();
+  }
 }
 
 }  // namespace templatefuncs

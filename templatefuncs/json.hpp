@@ -2,6 +2,7 @@
 // (sorted keys, HTML-safe escapes, shortest float forms) and reading JSON text.
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 
@@ -21,5 +22,15 @@ base::Result<std::string> WriteJson(const base::tmpl::Value& v, JsonStyle style)
 
 // Objects become maps, arrays lists, numbers floats.
 base::Result<base::tmpl::Value> ReadJson(std::string_view text);
+
+// How numbers of parsed JSON become template values.
+enum class JsonNumbers {
+  kExact,  // integers as int64 or uint64, the rest as floats
+  kFloat,  // every number a 64-bit float, as the reference decoder gives them
+};
+
+// An already parsed JSON value as template values: objects as maps, arrays
+// as lists.
+base::tmpl::Value ValueFromJson(const nlohmann::json& j, JsonNumbers numbers = JsonNumbers::kExact);
 
 }  // namespace templatefuncs

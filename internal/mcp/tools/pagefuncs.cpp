@@ -22,32 +22,4 @@ base::tmpl::FuncMap PageFuncMap() {
   return m;
 }
 
-Value ValueFromJson(const nlohmann::json& j) {
-  switch (j.type()) {
-    case nlohmann::json::value_t::object: {
-      std::map<std::string, Value, std::less<>> m;
-      for (auto it = j.begin(); it != j.end(); ++it) m[it.key()] = ValueFromJson(it.value());
-      return Value::Map(std::move(m));
-    }
-    case nlohmann::json::value_t::array: {
-      std::vector<Value> l;
-      l.reserve(j.size());
-      for (const auto& e : j) l.push_back(ValueFromJson(e));
-      return Value::List(std::move(l));
-    }
-    case nlohmann::json::value_t::string:
-      return Value::String(j.get<std::string>());
-    case nlohmann::json::value_t::boolean:
-      return Value::Bool(j.get<bool>());
-    case nlohmann::json::value_t::number_integer:
-      return Value::Int(j.get<int64_t>());
-    case nlohmann::json::value_t::number_unsigned:
-      return Value::Uint(j.get<uint64_t>(), base::tmpl::UintType::kUint64);
-    case nlohmann::json::value_t::number_float:
-      return Value::Float(j.get<double>());
-    default:
-      return Value::Null();
-  }
-}
-
 }  // namespace veldra::tools
