@@ -3,7 +3,9 @@
 answer line read, against `veldra mcp` and against the SDK's own server
 announcing the same tools. Without the SDK client in the loop, the figures
 are the servers' own cost. The two alternate in batches, so that a busy
-machine slows both alike; the last line is the ratio veldra/sdk.
+machine slows both alike. Beside the times it counts the servers' context
+switches (all their threads, from /proc) per round trip; the last line is the
+ratio veldra/sdk.
 
   bench/veldra/raw.py [PATH_TO_VELDRA] [ROUNDS]
 """
@@ -22,7 +24,7 @@ batch, warmup = 200, 200
 
 class Server:
     def __init__(self, label, argv):
-        self.label, self.seconds, self.done, self.next_id = label, 0.0, 0, 1
+        self.label, self.seconds, self.done, self.next_id, self.switches = label, 0.0, 0, 1, 0
         self.proc = subprocess.Popen(argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=subprocess.DEVNULL)
         self.out = self.proc.stdout
@@ -42,8 +44,21 @@ class Server:
         self.next_id += 1
         return self.out.readline()
 
+    def context_switches(self):
+        total = 0
+        for task in os.listdir(f"/proc/{self.proc.pid}/task"):
+            try:
+                with open(f"/proc/{self.proc.pid}/task/{task}/status") as f:
+                    for row in f:
+                        if "ctxt_switches:" in row:  # voluntary and not
+                            total += int(row.split(":", 1)[1])
+            except FileNotFoundError:  # a thread that has ended meanwhile
+                pass
+        return total
+
     def run(self, n):
         line = b'{"jsonrpc":"2.0","id":7,"method":"tools/list","params":{}}\n'
+        switches = self.context_switches()
         start = time.perf_counter()
         for _ in range(n):
             self.proc.stdin.write(line)
@@ -52,6 +67,7 @@ class Server:
             if b'"tools"' not in answer:
                 raise SystemExit(f"{self.label}: unexpected answer {answer[:200]!r}")
         self.seconds += time.perf_counter() - start
+        self.switches += self.context_switches() - switches
         self.done += n
 
     def close(self):
@@ -71,5 +87,6 @@ while servers[0].done < rounds:
     b += 1
 for s in servers:
     s.close()
-    print(f"{s.label:<12} {s.done} round trips in {s.seconds * 1e3:.1f} ms ({s.seconds * 1e6 / s.done:.1f} µs each)")
+    print(f"{s.label:<12} {s.done} round trips in {s.seconds * 1e3:.1f} ms ({s.seconds * 1e6 / s.done:.1f} µs each,"
+          f" {s.switches / s.done:.2f} context switches each)")
 print(f"ratio veldra/sdk: {servers[0].seconds / servers[1].seconds:.3f}")

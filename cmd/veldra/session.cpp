@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "base/format/format.hpp"
@@ -37,15 +39,72 @@ class FdInputImpl final : public Input {
   int fd_;
 };
 
-// What the reader tells the writer once it has stopped.
-struct ReaderState {
-  std::mutex mu;
-  std::optional<base::Error> error;
+// The session's output. Answers and forwarded notifications are written
+// each as one line under one lock, so that they never mix; once the session
+// has ended nothing more is written.
+class SessionOutput {
+ public:
+  explicit SessionOutput(std::shared_ptr<logging::Output> out) : out_(std::move(out)) {}
+
+  // False once the session has ended or a write has failed.
+  bool Write(const rpc::JsonRpcResponse& msg) {
+    std::string line = rpc::Encode(msg);
+    line += '\n';
+    std::lock_guard lock(mu_);
+    if (ended_ || failure_) return false;
+    if (base::Status st = out_->Write(line); !st) {
+      failure_ = base::Errorf("failed to encode response: %w", st.error());
+      cv_.notify_all();
+      return false;
+    }
+    return true;
+  }
+
+  // The serving task has stopped, with the error that stopped it, if any.
+  void Finish(std::optional<base::Error> err) {
+    std::lock_guard lock(mu_);
+    finished_ = true;
+    stop_error_ = std::move(err);
+    cv_.notify_all();
+  }
+
+  struct Outcome {
+    base::Status status;
+    bool finished;  // the serving task has stopped
+  };
+
+  // Waits until the serving task stops, a write fails or `ctx` ends.
+  Outcome Wait(const rpc::Ctx& ctx) {
+    std::unique_lock lock(mu_);
+    cv_.wait(lock, ctx.StopToken(), [&] { return finished_ || failure_.has_value(); });
+    if (failure_) return {base::Fail(*failure_), finished_};
+    if (finished_) return {stop_error_ ? base::Fail(*stop_error_) : base::Ok(), true};
+    return {base::Fail(ctx.Err().value_or(base::command::ErrCanceled())), false};
+  }
+
+  void End() {
+    std::lock_guard lock(mu_);
+    ended_ = true;
+  }
+
+ private:
+  std::shared_ptr<logging::Output> out_;
+  std::mutex mu_;
+  std::condition_variable_any cv_;
+  bool ended_ = false;
+  bool finished_ = false;
+  std::optional<base::Error> failure_;
+  std::optional<base::Error> stop_error_;
 };
 
-void ReadRequests(LineReader& lines, const std::shared_ptr<rpc::Chan<rpc::JsonRpcRequest>>& in, rpc::Ctx ctx,
-                  SessionOptions options, ReaderState& state) {
+// Reads the requests and answers each in turn, writing the answer before the
+// next line is read: a request costs no hand-over between threads. Returns
+// when the input ends or fails, `ctx` ends, or an answer cannot be written.
+std::optional<base::Error> Serve(LineReader& lines, rpc::Handler& handler,
+                                 const std::shared_ptr<rpc::NotificationQueue>& notifications,
+                                 const rpc::Ctx& ctx, const SessionOptions& options, SessionOutput& out) {
   const logging::Logger log = logging::Default();
+  std::optional<base::Error> error;
   for (bool more = true; more;) {
     if (ctx.WaitFor(options.pause)) break;
     for (;;) {
@@ -56,8 +115,7 @@ void ReadRequests(LineReader& lines, const std::shared_ptr<rpc::Chan<rpc::JsonRp
         break;
       }
       if (const base::Error* err = std::get_if<base::Error>(&item)) {
-        std::lock_guard lock(state.mu);
-        state.error = base::Errorf("failed to read input: %w", *err);
+        error = base::Errorf("failed to read input: %w", *err);
         more = false;
         break;
       }
@@ -80,14 +138,15 @@ void ReadRequests(LineReader& lines, const std::shared_ptr<rpc::Chan<rpc::JsonRp
           req.rejected = std::move(decoded.error());
         }
       }
-      if (!in->Send(std::move(req))) {
+      std::optional<rpc::JsonRpcResponse> answer = rpc::Answer(handler, req, notifications);
+      if (answer && !out.Write(*answer)) {
         more = false;
         break;
       }
     }
   }
   log.Info("Closing input session");
-  in->Close();
+  return error;
 }
 
 }  // namespace
@@ -140,39 +199,34 @@ LineReader::Item LineReader::Next() {
 base::Status RunStdioSession(std::shared_ptr<rpc::Handler> handler, std::shared_ptr<Input> in,
                              std::shared_ptr<logging::Output> out, const rpc::Ctx& ctx,
                              SessionOptions options) {
-  rpc::Generic dispatcher(std::move(handler));
-  auto requests = dispatcher.In();
-  auto answers = dispatcher.Out();
-  auto state = std::make_shared<ReaderState>();
+  auto output = std::make_shared<SessionOutput>(std::move(out));
+  auto notifications = std::make_shared<rpc::NotificationQueue>();
+  // Not derived from the command's context: only the end of the session ends it.
+  auto [forwarder_ctx, stop_forwarder] = rpc::Ctx::Background().WithCancel();
+  std::thread forwarder([notifications, output, forwarder_ctx = forwarder_ctx] {
+    rpc::ForwardNotifications(*notifications, forwarder_ctx,
+                              [&output](const rpc::JsonRpcResponse& msg) { return output->Write(msg); });
+  });
+  // The serving task may be blocked in a read when the session ends early;
+  // it owns what it uses and is left to end with the process.
   auto lines = std::make_shared<LineReader>(std::move(in), options.max_line);
-  // The reader may be blocked in a read when the session ends early; it owns
-  // what it uses and is left to end with the process.
-  std::thread reader(
-      [lines, requests, ctx, options, state] { ReadRequests(*lines, requests, ctx, options, *state); });
-
-  base::Status result = base::Ok();
-  for (;;) {
-    std::optional<rpc::JsonRpcResponse> msg = answers->Receive(ctx.StopToken());
-    if (!msg) {
-      if (std::optional<base::Error> err = ctx.Err()) {
-        result = base::Fail(*err);
-        break;
-      }
-      // The dispatcher has answered everything the reader handed it.
-      reader.join();
-      std::lock_guard lock(state->mu);
-      if (state->error) result = base::Fail(*state->error);
-      return result;
-    }
-    std::string line = rpc::Encode(*msg);
-    line += '\n';
-    if (base::Status st = out->Write(line); !st) {
-      result = base::Fail(base::Errorf("failed to encode response: %w", st.error()));
-      break;
-    }
+  std::thread server([lines, handler = std::move(handler), notifications, ctx, options, output] {
+    output->Finish(Serve(*lines, *handler, notifications, ctx, options, *output));
+  });
+  const SessionOutput::Outcome outcome = output->Wait(ctx);
+  if (outcome.finished) {
+    server.join();
+  } else {
+    output->End();
+    server.detach();
   }
-  reader.detach();
-  return result;
+  // A notification already taken is still written before the output ends.
+  stop_forwarder();
+  forwarder.join();
+  output->End();
+  // Whatever is raised from now on finds nobody to take it.
+  notifications->Close();
+  return outcome.status;
 }
 
 }  // namespace veldra::cmd

@@ -1,6 +1,8 @@
-// The stdio session that an assistant talks to: a reader of the input, the
-// dispatcher, and the writer that alone writes the output, one JSON message a
-// line each way.
+// The stdio session that an assistant talks to, one JSON message a line each
+// way. One task reads a request, answers it and writes the answer before it
+// reads the next, so requests are handled strictly in input order and a
+// round trip crosses no thread; a forwarder writes what handlers raise
+// beside it, a whole line at a time.
 #pragma once
 
 #include <chrono>

@@ -5,13 +5,18 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "cmd/veldra/commands.hpp"
 #include "internal/logging/version.hpp"
 #include "internal/mcp/server.hpp"
 #include "internal/mcp/tools/tools.hpp"
+#include "internal/rpc/generic.hpp"
 
 namespace veldra::cmd {
 namespace {
@@ -229,6 +234,125 @@ TEST_F(SessionTest, HandlerFailuresAreAnsweredAndTheSessionGoesOn) {
       R"({"jsonrpc":"2.0","id":31,"error":{"code":-32603,"message":"internal error","data":{"message":"caught panic: index 3 out of range at:\n)"))
       << b;
   EXPECT_EQ(c, R"({"jsonrpc":"2.0","id":32,"result":{}})");
+}
+
+class Raised final : public rpc::JsonRpcNotification {
+ public:
+  rpc::JsonRpcNotificationInner ToJsonRpcNotificationInner() const override {
+    return {.method = "notifications/progress", .params = R"({"p":1})"};
+  }
+};
+
+// "slow" takes a while before it answers, "notify" raises a notification
+// before its answer; the rest goes to the real method table.
+std::shared_ptr<rpc::Handler> SlowAndNotifyingHandler() {
+  auto real = NewSessionHandler();
+  EXPECT_TRUE(real);
+  auto table = real ? *real : nullptr;
+  return std::make_shared<rpc::HandlerFunc>([table](const rpc::JsonRpcRequest& req) -> rpc::HandleResult {
+    if (req.method == "slow") {
+      // A cost, not a synchronisation: an answer that could overtake this
+      // one has the time to do so.
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      return rpc::ResultResponse(rpc::IdOrMinusOne(req), R"({"slow":true})");
+    }
+    if (req.method == "notify") {
+      auto q = rpc::NotificationsOf(req.Context());
+      if (!q || !q->Send(std::make_shared<Raised>())) return base::Fail(base::NewError("no queue"));
+      return rpc::ResultResponse(rpc::IdOrMinusOne(req), "{}");
+    }
+    return table->Handle(req);
+  });
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+TEST_F(SessionTest, AnswersLeaveInInputOrderWhateverTheyCost) {
+  // The input ends right after the last request: every answer is still
+  // written before the session ends.
+  Transcript t =
+      RunSession(SlowAndNotifyingHandler(), R"({"jsonrpc":"2.0","id":1,"method":"slow"})"
+                                            "\n"
+                                            R"({"jsonrpc":"2.0","id":2,"method":"tools/list"})"
+                                            "\n"
+                                            R"({"jsonrpc":"2.0","method":"notifications/initialized"})"
+                                            "\n"
+                                            "oops\n"
+                                            R"({"jsonrpc":"2.0","id":3,"method":"slow"})"
+                                            "\n"
+                                            R"({"jsonrpc":"2.0","id":4,"method":"ping"})");
+  ASSERT_TRUE(t.status) << t.status.error().Message();
+  std::vector<std::string> lines = Lines(t.out);
+  ASSERT_EQ(lines.size(), 5u) << t.out;
+  EXPECT_EQ(lines[0], R"({"jsonrpc":"2.0","id":1,"result":{"slow":true}})");
+  EXPECT_TRUE(lines[1].starts_with(R"({"jsonrpc":"2.0","id":2,"result":{"tools":[)")) << lines[1];
+  EXPECT_TRUE(lines[2].starts_with(R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,)")) << lines[2];
+  EXPECT_EQ(lines[3], R"({"jsonrpc":"2.0","id":3,"result":{"slow":true}})");
+  EXPECT_EQ(lines[4], R"({"jsonrpc":"2.0","id":4,"result":{}})");
+}
+
+TEST_F(SessionTest, WhatHandlersRaiseIsWrittenBesideTheAnswers) {
+  Transcript t = RunSession(SlowAndNotifyingHandler(), R"({"jsonrpc":"2.0","id":1,"method":"notify"})"
+                                                       "\n"
+                                                       R"({"jsonrpc":"2.0","id":2,"method":"ping"})"
+                                                       "\n");
+  ASSERT_TRUE(t.status) << t.status.error().Message();
+  std::vector<std::string> lines = Lines(t.out);
+  // The notification travels apart from the answers, which keep their order.
+  const std::string note = R"({"jsonrpc":"2.0","method":"notifications/progress","params":{"p":1}})";
+  ASSERT_EQ(std::erase(lines, note), 1u) << t.out;
+  EXPECT_EQ(lines, (std::vector<std::string>{R"({"jsonrpc":"2.0","id":1,"result":{}})",
+                                             R"({"jsonrpc":"2.0","id":2,"result":{}})"}));
+}
+
+// Hands out one request, then ends the context and waits in its next read
+// until it is released; tells when it is dropped.
+class StallingInput final : public Input {
+ public:
+  StallingInput(std::function<void()> cancel, std::shared_future<void> release)
+      : cancel_(std::move(cancel)), release_(std::move(release)) {}
+  ~StallingInput() override { dropped_.set_value(); }
+  std::future<void> Dropped() { return dropped_.get_future(); }
+  base::Result<size_t> Read(char* buf, size_t size) override {
+    if (!sent_) {
+      const std::string_view line = "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\"}\n";
+      sent_ = true;
+      return line.copy(buf, std::min(size, line.size()));
+    }
+    cancel_();
+    release_.wait();
+    return size_t{0};
+  }
+
+ private:
+  std::function<void()> cancel_;
+  std::shared_future<void> release_;
+  std::promise<void> dropped_;
+  bool sent_ = false;
+};
+
+TEST_F(SessionTest, TheEndOfTheContextEndsASessionWaitingForInput) {
+  auto [ctx, cancel] = rpc::Ctx::Background().WithCancel();
+  std::promise<void> release;
+  auto in = std::make_shared<StallingInput>(cancel, release.get_future().share());
+  std::future<void> gone = in->Dropped();
+  auto out = std::make_shared<Collected>();
+  auto handler = NewSessionHandler();
+  ASSERT_TRUE(handler);
+  base::Status st =
+      RunStdioSession(*handler, std::move(in), out, ctx, {.pause = std::chrono::milliseconds(0)});
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().Message(), "context canceled");
+  EXPECT_EQ(out->text, R"({"jsonrpc":"2.0","id":1,"result":{}})"
+                       "\n");
+  // The read that was still waiting ends; the session's task then lets go.
+  release.set_value();
+  gone.wait();
 }
 
 TEST_F(SessionTest, LinesThatAreNotRequestsAreAnsweredInTurn) {

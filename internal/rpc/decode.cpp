@@ -1,6 +1,8 @@
 #include "internal/rpc/decode.hpp"
 
+#include <charconv>
 #include <cstring>
+#include <optional>
 
 #include "base/format/format.hpp"
 #include "base/json/json.hpp"
@@ -54,6 +56,131 @@ base::json::Value At(std::string_view text) {
   return v ? std::move(*v) : base::json::Value();
 }
 
+// Requests as assistants write them: text in printable ASCII without escapes,
+// short numbers, the literals, and objects and arrays of these a few levels
+// deep. Whatever this accepts is valid JSON that the JSON layer reads alike
+// (no repaired text, no number overflow, no depth limit), so such a line is
+// read without building its value; anything else takes the JSON layer's way,
+// errors included.
+class PlainScan {
+ public:
+  explicit PlainScan(std::string_view s) : s_(s) {}
+
+  // The end of the object that opens the text, or nullopt when the text is
+  // not plain.
+  std::optional<size_t> Object() {
+    pos_ = SkipBlanks(s_, 0);
+    if (pos_ >= s_.size() || s_[pos_] != '{' || !Value(0)) return std::nullopt;
+    return pos_;
+  }
+
+ private:
+  static constexpr int kMaxDepth = 32;
+  static constexpr size_t kMaxNumber = 18;
+
+  bool Value(int depth) {
+    if (pos_ >= s_.size()) return false;
+    switch (s_[pos_]) {
+      case '"':
+        return String();
+      case '{':
+        return Members(depth, '}', true);
+      case '[':
+        return Members(depth, ']', false);
+      case 't':
+        return Literal("true");
+      case 'f':
+        return Literal("false");
+      case 'n':
+        return Literal("null");
+      default:
+        return Number();
+    }
+  }
+
+  // An object's members or an array's items, from the opening bracket.
+  bool Members(int depth, char close, bool keyed) {
+    if (depth >= kMaxDepth) return false;
+    pos_ = SkipBlanks(s_, pos_ + 1);
+    if (pos_ < s_.size() && s_[pos_] == close) {
+      ++pos_;
+      return true;
+    }
+    for (;;) {
+      if (keyed) {
+        if (pos_ >= s_.size() || s_[pos_] != '"' || !String()) return false;
+        pos_ = SkipBlanks(s_, pos_);
+        if (pos_ >= s_.size() || s_[pos_] != ':') return false;
+        pos_ = SkipBlanks(s_, pos_ + 1);
+      }
+      if (!Value(depth + 1)) return false;
+      pos_ = SkipBlanks(s_, pos_);
+      if (pos_ >= s_.size()) return false;
+      if (s_[pos_] == close) {
+        ++pos_;
+        return true;
+      }
+      if (s_[pos_] != ',') return false;
+      pos_ = SkipBlanks(s_, pos_ + 1);
+    }
+  }
+
+  bool String() {
+    for (++pos_; pos_ < s_.size(); ++pos_) {
+      const char c = s_[pos_];
+      if (c == '"') {
+        ++pos_;
+        return true;
+      }
+      if (c < 0x20 || c > 0x7e || c == '\\') return false;
+    }
+    return false;
+  }
+
+  bool Literal(std::string_view word) {
+    if (s_.substr(pos_, word.size()) != word) return false;
+    pos_ += word.size();
+    return true;
+  }
+
+  // -?(0|[1-9][0-9]*)(.[0-9]+)?, short enough to stay far from overflow.
+  bool Number() {
+    const size_t start = pos_;
+    if (pos_ < s_.size() && s_[pos_] == '-') ++pos_;
+    if (pos_ >= s_.size() || !IsDigit(s_[pos_])) return false;
+    if (s_[pos_] == '0') {
+      ++pos_;
+    } else {
+      while (pos_ < s_.size() && IsDigit(s_[pos_])) ++pos_;
+    }
+    if (pos_ < s_.size() && s_[pos_] == '.') {
+      ++pos_;
+      if (pos_ >= s_.size() || !IsDigit(s_[pos_])) return false;
+      while (pos_ < s_.size() && IsDigit(s_[pos_])) ++pos_;
+    }
+    return pos_ - start <= kMaxNumber;
+  }
+
+  static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+  std::string_view s_;
+  size_t pos_ = 0;
+};
+
+// A text value without escapes, which is its own content.
+std::optional<std::string_view> PlainString(std::string_view raw) {
+  if (raw.size() < 2 || raw.front() != '"' || raw.find('\\') != std::string_view::npos) return std::nullopt;
+  for (const char c : raw.substr(1, raw.size() - 2)) {
+    if (c < 0x20 || c > 0x7e) return std::nullopt;
+  }
+  return raw.substr(1, raw.size() - 2);
+}
+
+std::string Text(std::string_view raw) {
+  if (std::optional<std::string_view> plain = PlainString(raw)) return std::string(*plain);
+  return At(raw).get<std::string>();
+}
+
 JsonRpcError Invalid(std::string reason) {
   return JsonRpcError{.code = kInvalidRequest, .message = "invalid request: " + reason, .data = {}};
 }
@@ -61,13 +188,17 @@ JsonRpcError Invalid(std::string reason) {
 }  // namespace
 
 std::expected<JsonRpcRequest, JsonRpcError> DecodeRequestLine(std::string_view line) {
-  base::json::Value whole;
-  base::Result<size_t> end = base::json::ParseFirst(line, whole);
+  std::optional<size_t> end = PlainScan(line).Object();
   if (!end) {
-    return std::unexpected(
-        JsonRpcError{.code = kParseError, .message = "parse error: " + end.error().Message(), .data = {}});
+    base::json::Value whole;
+    base::Result<size_t> first = base::json::ParseFirst(line, whole);
+    if (!first) {
+      return std::unexpected(JsonRpcError{
+          .code = kParseError, .message = "parse error: " + first.error().Message(), .data = {}});
+    }
+    if (!whole.is_object()) return std::unexpected(Invalid("not a JSON object"));
+    end = *first;
   }
-  if (!whole.is_object()) return std::unexpected(Invalid("not a JSON object"));
   // The members are walked in the line's own order, so that the last of two
   // keys that differ only in case wins, and the parameters keep their text.
   const std::string_view text = line.substr(0, *end);
@@ -77,13 +208,18 @@ std::expected<JsonRpcRequest, JsonRpcError> DecodeRequestLine(std::string_view l
     pos = SkipBlanks(text, pos);
     if (text[pos] == '}') break;
     const size_t key_end = SkipValid(text, pos);
-    const std::string key = At(text.substr(pos, key_end - pos)).get<std::string>();
+    const std::string key = Text(text.substr(pos, key_end - pos));
     const size_t start = SkipBlanks(text, SkipBlanks(text, key_end) + 1);
     const size_t stop = SkipValid(text, start);
     const std::string_view raw = text.substr(start, stop - start);
     if (EqualFoldAscii(key, "id")) {
-      const base::json::Value id = At(raw);
-      if (id.is_null()) {
+      int64_t n = 0;  // integers and plain text need no JSON reader
+      if (const auto [at, ec] = std::from_chars(raw.data(), raw.data() + raw.size(), n);
+          ec == std::errc() && at == raw.data() + raw.size()) {
+        req.id = RequestId(n);
+      } else if (const std::optional<std::string_view> plain = PlainString(raw)) {
+        req.id = RequestId(std::string(*plain));
+      } else if (const base::json::Value id = At(raw); id.is_null()) {
         req.id = RequestId();
       } else if (id.is_string()) {
         req.id = RequestId(id.get<std::string>());
@@ -94,8 +230,9 @@ std::expected<JsonRpcRequest, JsonRpcError> DecodeRequestLine(std::string_view l
         return std::unexpected(Invalid("\"id\" must be an integer or a string"));
       }
     } else if (EqualFoldAscii(key, "method")) {
-      const base::json::Value method = At(raw);
-      if (method.is_string()) {
+      if (const std::optional<std::string_view> plain = PlainString(raw)) {
+        req.method = std::string(*plain);
+      } else if (const base::json::Value method = At(raw); method.is_string()) {
         req.method = method.get<std::string>();
       } else if (!method.is_null()) {
         return std::unexpected(Invalid("\"method\" must be a string"));

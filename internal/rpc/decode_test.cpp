@@ -23,6 +23,17 @@ TEST(DecodeRequestLine, ReadsTheRequestShape) {
       // Only the first value of the line counts.
       {R"({"id":1,"method":"a"} {"id":2,"method":"b"})", R"({"jsonrpc":"2.0","id":1,"method":"a"})"},
       {"{}", R"({"jsonrpc":"2.0","id":null,"method":""})"},
+      // Plain text and text the JSON reader has to decode read alike.
+      {R"({"id":"x\u00e9","method":"caf\u00e9"})",
+       "{\"jsonrpc\":\"2.0\",\"id\":\"x\xc3\xa9\",\"method\":\"caf\xc3\xa9\"}"},
+      {"{\"id\":1,\"method\":\"m\xff\"}", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"m\xef\xbf\xbd\"}"},
+      {"{\"id\":-0,\"method\":\"m\x7f\",\"params\":[1.5,-0.25,1e3,true,false,null,{\"a\":[]}]}",
+       "{\"jsonrpc\":\"2.0\",\"id\":0,\"method\":\"m\x7f\",\"params\":[1.5,-0.25,1e3,true,false,null,{\"a\":["
+       "]}]}"},
+      {R"({"id":"1","params":[12345678901234567890123, 0.1234567890123456789]})",
+       R"({"jsonrpc":"2.0","id":"1","method":"","params":[12345678901234567890123,0.1234567890123456789]})"},
+      {"\t\r\n {\"id\":2 , \"method\" : \"m\" , \"params\" : { \"k\" : [ 1 , 2 ] } }   trailing",
+       R"({"jsonrpc":"2.0","id":2,"method":"m","params":{"k":[1,2]}})"},
   };
   for (const Case& c : cases) {
     auto req = DecodeRequestLine(c.line);
@@ -65,6 +76,14 @@ TEST(DecodeRequestLine, RefusesWhatIsNotARequest) {
       {R"({"id":[1],"method":"m"})", kInvalidRequest,
        "invalid request: \"id\" must be an integer or a string"},
       {R"({"id":1,"method":7})", kInvalidRequest, "invalid request: \"method\" must be a string"},
+      {R"({"id":-9223372036854775809,"method":"m"})", kInvalidRequest,
+       "invalid request: \"id\" must be an integer or a string"},
+      {R"({"id":1,})", kParseError, "parse error: json: syntax error at byte offset 8"},
+      {R"({"id":01})", kParseError, "parse error: json: syntax error at byte offset 7"},
+      {R"({"id":1.})", kParseError, "parse error: json: syntax error at byte offset 8"},
+      {R"({"id":tru})", kParseError, "parse error: json: syntax error at byte offset 9"},
+      {R"({"params":[1e999]})", kParseError, "parse error: json: number overflow parsing '1e999'"},
+      {R"({"params":[)" + std::string(400, '9') + "]}", kParseError, "parse error: json: number overflow"},
   };
   for (const Case& c : cases) {
     auto req = DecodeRequestLine(c.line);

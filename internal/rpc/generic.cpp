@@ -51,28 +51,7 @@ void Generic::SetUp() {
 
 void Generic::Dispatch(std::function<void()> cancel_forwarder) {
   while (std::optional<JsonRpcRequest> req = in_->Receive()) {
-    std::optional<JsonRpcResponse> out;
-    if (req->rejected) {
-      out = ErrorResponse(RequestId(), *req->rejected);
-    } else {
-      const Ctx ctx = req->Context().WithValue(std::string(kNotificationsKey), notifications_);
-      HandleResult res = handler_->Handle(req->WithContext(ctx));
-      if (!res) {
-        JsonRpcError err;
-        if (const JsonRpcError* found = FindJsonRpcError(res.error())) {
-          err = *found;
-        } else {
-          err = JsonRpcError{.code = kInternalError,
-                             .message = "internal error",
-                             .data = {{"message", jsontext::EncodeString(res.error().Message())}}};
-        }
-        out = ErrorResponse(IdOrMinusOne(*req), std::move(err));
-      } else {
-        out = std::move(*res);
-      }
-      // A notification gets no answer, whatever the handler made of it.
-      if (!req->id) out.reset();
-    }
+    std::optional<JsonRpcResponse> out = Answer(*handler_, *req, notifications_);
     if (out && !out_->Send(std::move(*out))) break;
   }
   cancel_forwarder();
@@ -81,15 +60,39 @@ void Generic::Dispatch(std::function<void()> cancel_forwarder) {
 }
 
 void Generic::Forward(Ctx ctx) {
-  while (std::optional<std::shared_ptr<const JsonRpcNotification>> n =
-             notifications_->Receive(ctx.StopToken())) {
+  ForwardNotifications(*notifications_, ctx,
+                       [this](JsonRpcResponse msg) { return out_->Send(std::move(msg)); });
+}
+
+std::optional<JsonRpcResponse> Answer(Handler& handler, const JsonRpcRequest& req,
+                                      const std::shared_ptr<NotificationQueue>& notifications) {
+  if (req.rejected) return ErrorResponse(RequestId(), *req.rejected);
+  const Ctx ctx = req.Context().WithValue(std::string(kNotificationsKey), notifications);
+  HandleResult res = handler.Handle(req.WithContext(ctx));
+  // A notification gets no answer, whatever the handler made of it.
+  if (!req.id) return std::nullopt;
+  if (res) return std::move(*res);
+  JsonRpcError err;
+  if (const JsonRpcError* found = FindJsonRpcError(res.error())) {
+    err = *found;
+  } else {
+    err = JsonRpcError{.code = kInternalError,
+                       .message = "internal error",
+                       .data = {{"message", jsontext::EncodeString(res.error().Message())}}};
+  }
+  return ErrorResponse(IdOrMinusOne(req), std::move(err));
+}
+
+void ForwardNotifications(NotificationQueue& queue, const Ctx& ctx,
+                          const std::function<bool(JsonRpcResponse)>& deliver) {
+  while (std::optional<std::shared_ptr<const JsonRpcNotification>> n = queue.Receive(ctx.StopToken())) {
     if (!*n) continue;
     JsonRpcResponse msg;
     msg.notification = (*n)->ToJsonRpcNotificationInner();
     const std::string text = LogValue(msg);
     // Once taken, a notification is delivered even if the dispatcher is
     // ending meanwhile; only a closed output drops it.
-    if (!out_->Send(std::move(msg))) break;
+    if (!deliver(std::move(msg))) break;
     logging::Default().Debug("forwarded notification", {logging::String("res", text)});
   }
 }

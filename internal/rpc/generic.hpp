@@ -21,6 +21,19 @@ using NotificationQueue = Chan<std::shared_ptr<const JsonRpcNotification>>;
 // outside a dispatcher.
 std::shared_ptr<NotificationQueue> NotificationsOf(const Ctx& ctx);
 
+// The answer to one request, on the caller's thread: what the handler
+// returns (its handling context reaching `notifications`), a failure as an
+// error response with the request's ID (a JsonRpcError in the chain as it
+// is, anything else as -32603 "internal error"), a rejected line as its
+// error. Nothing for a notification, or when the handler answers nothing.
+std::optional<JsonRpcResponse> Answer(Handler& handler, const JsonRpcRequest& req,
+                                      const std::shared_ptr<NotificationQueue>& notifications);
+
+// Takes what handlers raise on `queue` until `ctx` ends and hands each, as an
+// outgoing message, to `deliver`; stops when `deliver` refuses one.
+void ForwardNotifications(NotificationQueue& queue, const Ctx& ctx,
+                          const std::function<bool(JsonRpcResponse)>& deliver);
+
 class Generic {
  public:
   explicit Generic(std::shared_ptr<Handler> handler) : handler_(std::move(handler)) {}

@@ -106,17 +106,34 @@ JsonRpcResponse ErrorResponse(RequestId id, JsonRpcError error) {
 // Messages are put together from parts that are JSON text already: the
 // results and errors that the method table encoded, and the IDs.
 std::string Encode(const JsonRpcResponse& msg) {
-  std::string out = "{\"jsonrpc\":\"2.0\"";
+  // Built in place: an answer can be the whole tool list, and each copy of it
+  // costs. The room left over takes the line end that a writer adds.
+  std::string out;
+  out.reserve(64 + (msg.inner ? msg.inner->result.size() : 0) +
+              (msg.notification ? msg.notification->params.size() : 0));
+  out += "{\"jsonrpc\":\"2.0\"";
   if (msg.inner) {
-    out += ",\"id\":" + IdJson(msg.inner->id);
-    if (!msg.inner->result.empty()) out += ",\"result\":" + msg.inner->result;
-    if (msg.inner->error) out += ",\"error\":" + msg.inner->error->Json();
+    out += ",\"id\":";
+    out += IdJson(msg.inner->id);
+    if (!msg.inner->result.empty()) {
+      out += ",\"result\":";
+      out += msg.inner->result;
+    }
+    if (msg.inner->error) {
+      out += ",\"error\":";
+      out += msg.inner->error->Json();
+    }
   }
   if (msg.notification) {
-    out += ",\"method\":" + jsontext::EncodeString(msg.notification->method);
-    if (!msg.notification->params.empty()) out += ",\"params\":" + msg.notification->params;
+    out += ",\"method\":";
+    out += jsontext::EncodeString(msg.notification->method);
+    if (!msg.notification->params.empty()) {
+      out += ",\"params\":";
+      out += msg.notification->params;
+    }
   }
-  return out + "}";
+  out += '}';
+  return out;
 }
 
 std::string Encode(const JsonRpcRequest& req) {
