@@ -152,12 +152,7 @@ std::string FishCompletionScript(std::string_view program) { return Fill(kFish, 
 
 void AddCompletionCommands(Command& root) {
   if (!root.HasSubCommands()) return;
-  for (Command* c : root.Commands()) {
-    if (c->Name() == "completion") return;
-    for (const std::string& a : c->spec().aliases) {
-      if (a == "completion") return;
-    }
-  }
+  if (root.FindNext("completion")) return;
   Command& completion = root.AddCommand(CommandSpec{
       .use = "completion",
       .short_help = "Generate the autocompletion script for the specified shell",
