@@ -79,9 +79,31 @@ Command& Command::AddCommand(CommandSpec spec) {
   return AddCommand(std::make_unique<Command>(std::move(spec)));
 }
 
+void Command::AddLazyCommand(std::string name, std::vector<std::string> aliases,
+                             std::function<std::unique_ptr<Command>()> make) {
+  Command& stand_in = AddCommand(CommandSpec{.use = std::move(name), .aliases = std::move(aliases)});
+  stand_in.make_ = std::move(make);
+}
+
+Command* Command::Built(std::unique_ptr<Command>& slot) const {
+  if (!slot->make_) return slot.get();
+  std::unique_ptr<Command> built = slot->make_();
+  if (built->Name() != slot->Name() || built->spec_.aliases != slot->spec_.aliases) {
+    Misuse("lazy command \"" + slot->Name() + "\" was built as \"" + built->NameAndAliases() + "\"");
+  }
+  built->parent_ = const_cast<Command*>(this);
+  slot = std::move(built);
+  return slot.get();
+}
+
+const std::vector<std::unique_ptr<Command>>& Command::Children() const {
+  for (auto& c : commands_) Built(c);
+  return commands_;
+}
+
 std::vector<Command*> Command::Commands() const {
   std::vector<Command*> out;
-  for (const auto& c : commands_) out.push_back(c.get());
+  for (const auto& c : Children()) out.push_back(c.get());
   std::stable_sort(out.begin(), out.end(), [](Command* a, Command* b) { return a->Name() < b->Name(); });
   return out;
 }
@@ -106,8 +128,8 @@ std::string Command::NameAndAliases() const {
 }
 
 bool Command::HasAvailableSubCommands() const {
-  return std::any_of(commands_.begin(), commands_.end(),
-                     [](const auto& c) { return c->IsAvailableCommand(); });
+  const auto& children = Children();
+  return std::any_of(children.begin(), children.end(), [](const auto& c) { return c->IsAvailableCommand(); });
 }
 
 bool Command::IsAvailableCommand() const {
@@ -118,7 +140,8 @@ bool Command::IsAvailableCommand() const {
 
 bool Command::IsAdditionalHelpTopicCommand() const {
   if (Runnable() || spec_.hidden) return false;
-  return std::all_of(commands_.begin(), commands_.end(),
+  const auto& children = Children();
+  return std::all_of(children.begin(), children.end(),
                      [](const auto& c) { return c->IsAdditionalHelpTopicCommand(); });
 }
 
@@ -129,8 +152,10 @@ FlagSet Command::ParentsPersistentFlags() const {
 }
 
 void Command::MergePersistentFlags() {
+  // The nearest definition of a name wins, as in ParentsPersistentFlags; run
+  // several times per command, so without building that set each time.
   flags_.AddFlagSet(pflags_);
-  flags_.AddFlagSet(ParentsPersistentFlags());
+  for (const Command* p = parent_; p; p = p->parent_) flags_.AddFlagSet(p->pflags_);
 }
 
 FlagSet Command::LocalFlags() {
@@ -274,10 +299,10 @@ void Command::InitDefaultHelpCommand() {
 }
 
 Command* Command::FindNext(std::string_view word) const {
-  for (const auto& c : commands_) {
-    if (c->Name() == word) return c.get();
+  for (auto& c : commands_) {
+    if (c->Name() == word) return Built(c);
     for (const std::string& a : c->spec_.aliases) {
-      if (a == word) return c.get();
+      if (a == word) return Built(c);
     }
   }
   return nullptr;
@@ -310,7 +335,7 @@ std::vector<std::string> Command::StripFlags(const std::vector<std::string>& arg
 std::string Command::FindSuggestions(std::string_view word) const {
   std::vector<std::string> names;
   std::string lower = ToLower(word);
-  for (const auto& c : commands_) {
+  for (const auto& c : Children()) {
     if (!c->IsAvailableCommand()) continue;
     std::string name = c->Name();
     if (Levenshtein(lower, ToLower(name)) <= 2 || ToLower(name).starts_with(lower)) names.push_back(name);

@@ -107,6 +107,13 @@ class Command {
   // Adds a sub-command and returns it.
   Command& AddCommand(std::unique_ptr<Command> cmd);
   Command& AddCommand(CommandSpec spec);
+  // Adds a sub-command that `make` builds when it is first needed: when a
+  // command line names it, or when the sub-commands are listed (help,
+  // completion, suggestions). A run needs one command of a large tree, and
+  // building all of them would cost more than the run. `name` and `aliases`
+  // must be the built command's own.
+  void AddLazyCommand(std::string name, std::vector<std::string> aliases,
+                      std::function<std::unique_ptr<Command>()> make);
   // The sub-commands in name order.
   std::vector<Command*> Commands() const;
   Command* Parent() const { return parent_; }
@@ -210,6 +217,10 @@ class Command {
   void InitDefaultVersionFlag();
   void InitDefaultHelpCommand();
   Command* FindNext(std::string_view word) const;
+  // The sub-command in `slot`, built first if it was added lazily.
+  Command* Built(std::unique_ptr<Command>& slot) const;
+  // Every sub-command, the lazy ones built.
+  const std::vector<std::unique_ptr<Command>>& Children() const;
   std::vector<std::string> StripFlags(const std::vector<std::string>& args);
   std::string FindSuggestions(std::string_view word) const;
   const FlagErrorFunc* FlagErrorHandler() const;
@@ -221,7 +232,11 @@ class Command {
 
   CommandSpec spec_;
   Command* parent_ = nullptr;
-  std::vector<std::unique_ptr<Command>> commands_;
+  // Mutable: a lazily added sub-command is replaced by the built one when a
+  // lookup or listing first needs it.
+  mutable std::vector<std::unique_ptr<Command>> commands_;
+  // Set on the stand-in of a lazily added sub-command.
+  std::function<std::unique_ptr<Command>()> make_;
   Command* help_command_ = nullptr;
   FlagSet flags_;
   FlagSet pflags_;

@@ -263,6 +263,90 @@ TEST(Command, PersistentFlagGivenToChildReadsAsGivenOnRoot) {
   EXPECT_EQ(value, "");
 }
 
+TEST(Command, LazyCommandsAreBuiltOnlyWhenNeededAndBehaveAsBuiltOnes) {
+  // Three sub-commands of the root: a runnable one with a flag, a group whose
+  // own sub-command runs, and a hidden one; the same tree is built eagerly
+  // and lazily, and every command line must print the same in both.
+  std::vector<std::string> built;
+  auto factory = [&built](std::string name) -> std::function<std::unique_ptr<Command>()> {
+    return [&built, name] {
+      built.push_back(name);
+      auto run = [](Command& cmd, const Args&) -> Status {
+        cmd.OutOrStdout() << "ran " << cmd.CommandPath() << "\n";
+        return Ok();
+      };
+      if (name == "group") {
+        auto group = std::make_unique<Command>(CommandSpec{.use = "group", .short_help = "A group"});
+        group->AddCommand(CommandSpec{.use = "leaf", .short_help = "A leaf", .run = run})
+            .Flags()
+            .Bool("deep", "", false, "Go deep");
+        return group;
+      }
+      auto cmd = std::make_unique<Command>(CommandSpec{.use = name + " [ARG]",
+                                                       .aliases = name == "alpha" ? Args{"al"} : Args{},
+                                                       .short_help = "The " + name + " command",
+                                                       .hidden = name == "hidden",
+                                                       .run = run});
+      cmd->Flags().String("level", "l", "low", "How high");
+      return cmd;
+    };
+  };
+  const std::vector<std::string> names = {"group", "alpha", "hidden"};
+  auto make = [&](bool lazy) {
+    auto root = std::make_unique<Command>(CommandSpec{.use = "t", .short_help = "The tool"});
+    root->PersistentFlags().String("output", "o", "", "Format");
+    for (const std::string& n : names) {
+      if (lazy) {
+        root->AddLazyCommand(n, n == "alpha" ? Args{"al"} : Args{}, factory(n));
+      } else {
+        root->AddCommand(factory(n)());
+      }
+    }
+    return root;
+  };
+  struct Case {
+    Args args;
+    std::vector<std::string> built;  // by the lazy tree
+  };
+  const Case cases[] = {
+      {{"alpha", "-l", "high", "x"}, {"alpha"}},
+      {{"al", "--output=json"}, {"alpha"}},
+      {{"group", "leaf", "--deep"}, {"group"}},
+      {{"help", "group", "leaf"}, {"group"}},
+      {{"alpha", "--help"}, {"alpha"}},
+      {{"hidden"}, {"hidden"}},
+      {{"--help"}, names},
+      {{}, names},
+      {{"grop"}, names},
+      {{"__complete", ""}, names},
+      {{"__complete", "group", ""}, {"group"}},
+      {{"__complete", "alpha", "-"}, {"alpha"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    auto eager = make(false);
+    Outcome want = Execute(*eager, c.args);
+    built.clear();
+    auto lazy = make(true);
+    EXPECT_TRUE(built.empty());
+    Outcome got = Execute(*lazy, c.args);
+    EXPECT_EQ(got.out, want.out);
+    EXPECT_EQ(got.err, want.err);
+    EXPECT_EQ(ErrorText(got), ErrorText(want));
+    EXPECT_EQ(got.result.command->CommandPath(), want.result.command->CommandPath());
+    EXPECT_EQ(built, c.built);
+  }
+  // The root's help lists every command but the hidden one, in name order.
+  auto lazy = make(true);
+  EXPECT_NE(Execute(*lazy, {"--help"})
+                .out.find("Available Commands:\n"
+                          "  alpha       The alpha command\n"
+                          "  completion  Generate the autocompletion script for the specified shell\n"
+                          "  group       A group\n"
+                          "  help        Help about any command\n\n"),
+            std::string::npos);
+}
+
 TEST(Completion, RequestListsCandidates) {
   auto make = [] {
     auto root = std::make_unique<Command>(CommandSpec{.use = "t"});

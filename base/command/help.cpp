@@ -55,7 +55,8 @@ std::string Command::UsageString() {
   if (FlagSet inherited = InheritedFlags(); inherited.HasFlags()) {
     out += "\n\nGlobal Flags:\n" + TrimRight(inherited.FlagUsages());
   }
-  bool topics = std::any_of(commands_.begin(), commands_.end(),
+  const auto& children = Children();
+  bool topics = std::any_of(children.begin(), children.end(),
                             [](const auto& c) { return c->IsAdditionalHelpTopicCommand(); });
   if (topics) {
     out += "\n\nAdditional help topics:";

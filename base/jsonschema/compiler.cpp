@@ -139,6 +139,10 @@ class Compiler::Impl {
   Status BuildValidation(SchemaNode* node, const json& v);
   static void Fuse(SchemaNode* node);
   void SetAliases();
+  Result<std::shared_ptr<const Pattern>> PatternFor(const std::string& source);
+
+  // Schemas repeat their patterns (names, labels); each is compiled once.
+  std::unordered_map<std::string, std::shared_ptr<const Pattern>> patterns_;
   Error Invalid(const SchemaNode& node, std::string_view keyword, std::string_view what) const;
 
   std::unordered_map<std::string, Resource*> resources_;
@@ -529,6 +533,14 @@ void Compiler::Impl::SetAliases() {
   }
 }
 
+Result<std::shared_ptr<const Pattern>> Compiler::Impl::PatternFor(const std::string& source) {
+  auto it = patterns_.find(source);
+  if (it != patterns_.end()) return it->second;
+  ASSIGN_OR_RETURN(auto compiled, CompilePattern(source));
+  patterns_.emplace(source, compiled);
+  return compiled;
+}
+
 Status Compiler::Impl::BuildValidation(SchemaNode* node, const json& v) {
   const Draft draft = node->resource->draft;
   if (const json* type = Member(v, "type")) {
@@ -640,7 +652,7 @@ Status Compiler::Impl::BuildValidation(SchemaNode* node, const json& v) {
     if (const json* p = Member(v, "pattern")) {
       if (!p->is_string()) return Fail(Invalid(*node, "pattern", "wanted a string"));
       source = p->get<std::string>();
-      auto compiled = CompilePattern(source);
+      auto compiled = PatternFor(source);
       if (!compiled) return Fail(Invalid(*node, "pattern", compiled.error().Message()));
       re = *compiled;
     }
@@ -730,7 +742,7 @@ Status Compiler::Impl::BuildApplicators(SchemaNode* node, const json& v) {
       NamedNodes subs;
       TRY(map_of("patternProperties", &subs));
       for (auto& [source, s] : subs) {
-        auto re = CompilePattern(source);
+        auto re = PatternFor(source);
         if (!re) return Fail(Invalid(*node, "patternProperties", re.error().Message()));
         patterns.push_back({source, *re, s});
       }

@@ -187,12 +187,16 @@ std::string TranslatePattern(std::string_view p) {
   return out;
 }
 
-Pattern::Pattern(std::unique_ptr<const re2::RE2> re, std::optional<SimplePattern> simple)
-    : re_(std::move(re)), simple_(std::move(simple)) {}
+Pattern::Pattern(std::unique_ptr<const re2::RE2> re, std::optional<PatternDfa> dfa,
+                 std::optional<SimplePattern> simple)
+    : re_(std::move(re)), dfa_(std::move(dfa)), simple_(std::move(simple)) {}
 
 Pattern::~Pattern() = default;
 
 bool Pattern::Matches(std::string_view text) const {
+  if (dfa_) {
+    if (auto m = dfa_->Matches(text)) return *m;
+  }
   if (simple_) {
     if (auto m = simple_->Matches(text)) return *m;
   }
@@ -208,7 +212,9 @@ Result<std::shared_ptr<const Pattern>> CompilePattern(std::string_view pattern) 
   if (!re->ok()) {
     return Fail(Errorf("invalid pattern %q: %s", std::string(pattern), re->error()));
   }
-  return std::make_shared<const Pattern>(std::move(re), SimplePattern::Parse(pattern));
+  auto dfa = PatternDfa::Build(pattern);
+  return std::make_shared<const Pattern>(std::move(re), dfa,
+                                         dfa ? std::nullopt : SimplePattern::Parse(pattern));
 }
 
 }  // namespace base::jsonschema::internal

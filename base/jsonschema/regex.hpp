@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/errors/errors.hpp"
+#include "base/jsonschema/pattern_dfa.hpp"
 #include "base/jsonschema/simple_pattern.hpp"
 
 namespace re2 {
@@ -21,10 +22,13 @@ namespace base::jsonschema::internal {
 // `pattern` rewritten from ECMA-262 into RE2 syntax.
 std::string TranslatePattern(std::string_view pattern);
 
-// A compiled pattern: RE2, and the simple matcher where the pattern allows it.
+// A compiled pattern: RE2, and the matchers without RE2's per-call cost where
+// the pattern allows them (the automaton first, the simple matcher where the
+// automaton would be too large).
 class Pattern {
  public:
-  Pattern(std::unique_ptr<const re2::RE2> re, std::optional<SimplePattern> simple);
+  Pattern(std::unique_ptr<const re2::RE2> re, std::optional<PatternDfa> dfa,
+          std::optional<SimplePattern> simple);
   ~Pattern();
 
   // True when the pattern matches somewhere in `text`.
@@ -32,6 +36,7 @@ class Pattern {
 
  private:
   std::unique_ptr<const re2::RE2> re_;
+  std::optional<PatternDfa> dfa_;
   std::optional<SimplePattern> simple_;
 };
 

@@ -54,6 +54,25 @@ TEST(Pattern, RefusedConstructs) {
 namespace base::jsonschema::internal {
 namespace {
 
+// `matcher` answers as RE2 does for `pattern` on random ASCII texts of up to
+// `max_length` characters drawn from `alphabet`.
+template <class Matcher>
+void ExpectAgreesWithRe2(const char* pattern, const Matcher& matcher, std::string_view alphabet,
+                         size_t max_length, std::mt19937& rng) {
+  re2::RE2::Options options;
+  options.set_log_errors(false);
+  re2::RE2 re(TranslatePattern(pattern), options);
+  ASSERT_TRUE(re.ok()) << pattern;
+  for (int i = 0; i < 3000; ++i) {
+    std::string text;
+    size_t len = rng() % (max_length + 1);
+    for (size_t k = 0; k < len; ++k) text.push_back(alphabet[rng() % alphabet.size()]);
+    auto got = matcher.Matches(text);
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(*got, re2::RE2::PartialMatch(text, re)) << pattern << " on " << text;
+  }
+}
+
 // The simple matcher must agree with RE2 wherever it answers.
 TEST(SimplePattern, AgreesWithRe2) {
   const char* patterns[] = {
@@ -71,23 +90,11 @@ TEST(SimplePattern, AgreesWithRe2) {
       "^a{0}b$",
       "[^a-c]+z",
   };
-  const char alphabet[] = "abcxyz09=-_.A/\n";
   std::mt19937 rng(7);
   for (const char* pattern : patterns) {
     auto simple = SimplePattern::Parse(pattern);
     ASSERT_TRUE(simple.has_value()) << pattern;
-    re2::RE2::Options options;
-    options.set_log_errors(false);
-    re2::RE2 re(TranslatePattern(pattern), options);
-    ASSERT_TRUE(re.ok()) << pattern;
-    for (int i = 0; i < 3000; ++i) {
-      std::string text;
-      size_t len = rng() % 12;
-      for (size_t k = 0; k < len; ++k) text.push_back(alphabet[rng() % (sizeof alphabet - 1)]);
-      auto got = simple->Matches(text);
-      ASSERT_TRUE(got.has_value());
-      EXPECT_EQ(*got, re2::RE2::PartialMatch(text, re)) << pattern << " on " << text;
-    }
+    ExpectAgreesWithRe2(pattern, *simple, "abcxyz09=-_.A/\n", 11, rng);
   }
 }
 
@@ -99,6 +106,53 @@ TEST(SimplePattern, LeavesTheRestToRe2) {
   ASSERT_TRUE(simple.has_value());
   EXPECT_FALSE(simple->Matches("\xc3\xa9").has_value());
   EXPECT_FALSE(simple->Matches(std::string(300, 'a')).has_value());
+}
+
+}  // namespace
+}  // namespace base::jsonschema::internal
+
+namespace base::jsonschema::internal {
+namespace {
+
+// The automaton must agree with RE2 on every ASCII text; the patterns cover
+// groups, alternation, counted and open repetition and each kind of anchoring.
+TEST(PatternDfa, AgreesWithRe2) {
+  const char* patterns[] = {
+      "^[a-z0-9][a-z0-9-]{0,61}[a-z0-9]$",
+      "^[a-z0-9]+(?:-+[a-z0-9]+)*(?:\\.[a-z0-9]+(?:-+[a-z0-9]+)*)*$",
+      "^(0\\.\\d+|[1-9]\\d*(\\.\\d+)?)(K|M|G|T|P|E|Ki|Mi|Gi|Ti|Pi|Ei)?$",
+      "^\\d+(?:m|\\.\\d+)?$",
+      "a|b|",
+      "(ab|a)(c|bcd)",
+      "x(y?z)*$",
+      "^(a{2,3}|b){2}",
+      "(?:a*)*b",
+      "^$",
+      "",
+      "a\\$",
+      "[^a-c]+z",
+      "^(x|y.)+?z{1,}",
+  };
+  std::mt19937 rng(11);
+  for (const char* pattern : patterns) {
+    auto dfa = PatternDfa::Build(pattern);
+    ASSERT_TRUE(dfa.has_value()) << pattern;
+    ExpectAgreesWithRe2(pattern, *dfa, "abcdxyz09.-Mi\n", 13, rng);
+  }
+}
+
+TEST(PatternDfa, LeavesTheRestToOtherMatchers) {
+  // Anchors that bind one alternative, look-around, word boundaries, an automaton too large.
+  for (const char* p : {"^a|b", "a|b$", "a^b", "(?=a)", "\\bx", "\\s", "[\xc3\xa9]",
+                        "^(([a-z0-9][a-z0-9-]{0,61}[a-z0-9])(\\.[a-z0-9][a-z0-9-]{0,61}[a-z0-9])*/)?"
+                        "[A-Za-z0-9][A-Za-z0-9._-]{0,61}[A-Za-z0-9]$"}) {
+    EXPECT_FALSE(PatternDfa::Build(p).has_value()) << p;
+  }
+  auto dfa = PatternDfa::Build("^.$");
+  ASSERT_TRUE(dfa.has_value());
+  EXPECT_FALSE(dfa->Matches("\xc3\xa9").has_value());
+  // Long texts are fine: the automaton needs no buffer.
+  EXPECT_EQ(PatternDfa::Build("^a+$")->Matches(std::string(5000, 'a')), true);
 }
 
 }  // namespace

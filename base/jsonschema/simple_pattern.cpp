@@ -8,22 +8,19 @@
 namespace base::jsonschema::internal {
 namespace {
 
-constexpr size_t kUnbounded = std::numeric_limits<size_t>::max();
 // Longer texts go to RE2; the buffers below live on the stack.
 constexpr size_t kMaxText = 256;
 // The memo of failed (atom, position) pairs has a fixed size too.
 constexpr size_t kMaxAtoms = 16;
 constexpr size_t kWords = (kMaxText + 1 + 63) / 64;
 
-using CharSet = std::array<bool, 128>;
-
-void AddRange(CharSet& set, char lo, char hi) {
+void AddRange(AsciiSet& set, char lo, char hi) {
   for (int c = static_cast<unsigned char>(lo); c <= static_cast<unsigned char>(hi); ++c) set[c] = true;
 }
 
 // A class escape (\d \w \D \W) into `set`; false for anything else.
-bool ClassEscape(char e, CharSet& set) {
-  CharSet s{};
+bool ClassEscape(char e, AsciiSet& set) {
+  AsciiSet s{};
   switch (e) {
     case 'd':
     case 'D':
@@ -67,6 +64,104 @@ int LiteralEscape(char e) {
 
 }  // namespace
 
+bool ParseAsciiEscape(char e, AsciiSet& set) {
+  if (ClassEscape(e, set)) return true;
+  int lit = LiteralEscape(e);
+  if (lit < 0) return false;
+  set[lit] = true;
+  return true;
+}
+
+bool ParseAsciiClass(std::string_view p, size_t& i, AsciiSet& set) {
+  bool negate = i < p.size() && p[i] == '^';
+  if (negate) ++i;
+  bool first = true;
+  while (i < p.size()) {
+    char d = p[i];
+    if (static_cast<unsigned char>(d) >= 128 || d == '[') return false;
+    if (d == ']' && !first) {
+      ++i;
+      if (negate) {
+        for (bool& b : set) b = !b;
+      }
+      return true;
+    }
+    if (d == ']') return false;  // "[]" and "[^]" mean other things in ECMA-262
+    first = false;
+    int lo;
+    if (d == '\\') {
+      if (i + 1 >= p.size()) return false;
+      if (ClassEscape(p[i + 1], set)) {
+        i += 2;
+        continue;
+      }
+      lo = LiteralEscape(p[i + 1]);
+      if (lo < 0) return false;
+      i += 2;
+    } else {
+      lo = d;
+      ++i;
+    }
+    if (i + 1 < p.size() && p[i] == '-' && p[i + 1] != ']') {
+      char hi = p[i + 1];
+      if (hi == '\\' || static_cast<unsigned char>(hi) >= 128 || hi < lo) return false;
+      AddRange(set, static_cast<char>(lo), hi);
+      i += 2;
+    } else {
+      set[lo] = true;
+    }
+  }
+  return false;
+}
+
+AsciiSet AnyButLineEnds() {
+  AsciiSet set;
+  set.fill(true);
+  set['\n'] = false;
+  set['\r'] = false;
+  return set;
+}
+
+bool ParseQuantifier(std::string_view p, size_t& i, size_t& min, size_t& max) {
+  if (i >= p.size()) return true;
+  char q = p[i];
+  if (q == '?') {
+    min = 0;
+    ++i;
+  } else if (q == '*') {
+    min = 0;
+    max = kUnboundedRepeat;
+    ++i;
+  } else if (q == '+') {
+    max = kUnboundedRepeat;
+    ++i;
+  } else if (q == '{') {
+    size_t j = i + 1;
+    auto number = [&](size_t* n) {
+      size_t start = j;
+      *n = 0;
+      while (j < p.size() && std::isdigit(static_cast<unsigned char>(p[j])) && j - start < 6) {
+        *n = *n * 10 + static_cast<size_t>(p[j] - '0');
+        ++j;
+      }
+      return j > start;
+    };
+    size_t lo = 0, hi = 0;
+    if (!number(&lo)) return false;
+    hi = lo;
+    if (j < p.size() && p[j] == ',') {
+      ++j;
+      if (!number(&hi)) hi = kUnboundedRepeat;
+    }
+    if (j >= p.size() || p[j] != '}' || hi < lo) return false;
+    min = lo;
+    max = hi;
+    i = j + 1;
+  }
+  if (i < p.size() && p[i] == '?' && (q == '?' || q == '*' || q == '+' || q == '{')) ++i;  // lazy
+  return true;
+}
+
 std::optional<SimplePattern> SimplePattern::Parse(std::string_view p) {
   SimplePattern out;
   size_t i = 0;
@@ -84,61 +179,13 @@ std::optional<SimplePattern> SimplePattern::Parse(std::string_view p) {
     }
     Atom atom;
     if (c == '\\') {
-      if (i + 1 >= p.size()) return std::nullopt;
-      char e = p[i + 1];
-      if (!ClassEscape(e, atom.chars)) {
-        int lit = LiteralEscape(e);
-        if (lit < 0) return std::nullopt;
-        atom.chars[lit] = true;
-      }
+      if (i + 1 >= p.size() || !ParseAsciiEscape(p[i + 1], atom.chars)) return std::nullopt;
       i += 2;
     } else if (c == '[') {
       ++i;
-      bool negate = i < p.size() && p[i] == '^';
-      if (negate) ++i;
-      bool closed = false;
-      bool first = true;
-      while (i < p.size()) {
-        char d = p[i];
-        if (static_cast<unsigned char>(d) >= 128 || d == '[') return std::nullopt;
-        if (d == ']' && !first) {
-          closed = true;
-          ++i;
-          break;
-        }
-        if (d == ']') return std::nullopt;  // "[]" and "[^]" mean other things in ECMA-262
-        first = false;
-        int lo;
-        if (d == '\\') {
-          if (i + 1 >= p.size()) return std::nullopt;
-          if (ClassEscape(p[i + 1], atom.chars)) {
-            i += 2;
-            continue;
-          }
-          lo = LiteralEscape(p[i + 1]);
-          if (lo < 0) return std::nullopt;
-          i += 2;
-        } else {
-          lo = d;
-          ++i;
-        }
-        if (i + 1 < p.size() && p[i] == '-' && p[i + 1] != ']') {
-          char hi = p[i + 1];
-          if (hi == '\\' || static_cast<unsigned char>(hi) >= 128 || hi < lo) return std::nullopt;
-          AddRange(atom.chars, static_cast<char>(lo), hi);
-          i += 2;
-        } else {
-          atom.chars[lo] = true;
-        }
-      }
-      if (!closed) return std::nullopt;
-      if (negate) {
-        for (bool& b : atom.chars) b = !b;
-      }
+      if (!ParseAsciiClass(p, i, atom.chars)) return std::nullopt;
     } else if (c == '.') {
-      atom.chars.fill(true);
-      atom.chars['\n'] = false;
-      atom.chars['\r'] = false;
+      atom.chars = AnyButLineEnds();
       ++i;
     } else if (c == '(' || c == ')' || c == '|' || c == '?' || c == '*' || c == '+' || c == '{' || c == '}' ||
                c == ']' || c == '$' || c == '^') {
@@ -147,44 +194,7 @@ std::optional<SimplePattern> SimplePattern::Parse(std::string_view p) {
       atom.chars[static_cast<unsigned char>(c)] = true;
       ++i;
     }
-    // Quantifier.
-    if (i < p.size()) {
-      char q = p[i];
-      if (q == '?') {
-        atom.min = 0;
-        ++i;
-      } else if (q == '*') {
-        atom.min = 0;
-        atom.max = kUnbounded;
-        ++i;
-      } else if (q == '+') {
-        atom.max = kUnbounded;
-        ++i;
-      } else if (q == '{') {
-        size_t j = i + 1;
-        auto number = [&](size_t* n) {
-          size_t start = j;
-          *n = 0;
-          while (j < p.size() && std::isdigit(static_cast<unsigned char>(p[j])) && j - start < 6) {
-            *n = *n * 10 + static_cast<size_t>(p[j] - '0');
-            ++j;
-          }
-          return j > start;
-        };
-        size_t lo = 0, hi = 0;
-        if (!number(&lo)) return std::nullopt;
-        hi = lo;
-        if (j < p.size() && p[j] == ',') {
-          ++j;
-          if (!number(&hi)) hi = kUnbounded;
-        }
-        if (j >= p.size() || p[j] != '}' || hi < lo) return std::nullopt;
-        atom.min = lo;
-        atom.max = hi;
-        i = j + 1;
-      }
-      if (i < p.size() && p[i] == '?' && (q == '?' || q == '*' || q == '+' || q == '{')) ++i;  // lazy
-    }
+    if (!ParseQuantifier(p, i, atom.min, atom.max)) return std::nullopt;
     out.atoms_.push_back(atom);
   }
   if (out.atoms_.size() > kMaxAtoms) return std::nullopt;

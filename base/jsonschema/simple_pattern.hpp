@@ -7,11 +7,25 @@
 
 #include <array>
 #include <cstddef>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 namespace base::jsonschema::internal {
+
+// Pieces of ECMA-262 pattern syntax over ASCII, shared by the matchers that
+// run without RE2. Each returns false for what it does not handle.
+using AsciiSet = std::array<bool, 128>;
+inline constexpr size_t kUnboundedRepeat = std::numeric_limits<size_t>::max();
+// The escape whose letter is `e` (outside a class) into `set`.
+bool ParseAsciiEscape(char e, AsciiSet& set);
+// A class whose '[' sits just before `i`; `i` moves past its ']'.
+bool ParseAsciiClass(std::string_view p, size_t& i, AsciiSet& set);
+// An optional quantifier at `i` into `min` and `max` (left as they are when there is none).
+bool ParseQuantifier(std::string_view p, size_t& i, size_t& min, size_t& max);
+// What '.' matches.
+AsciiSet AnyButLineEnds();
 
 class SimplePattern {
  public:
@@ -24,7 +38,7 @@ class SimplePattern {
 
  private:
   struct Atom {
-    std::array<bool, 128> chars{};
+    AsciiSet chars{};
     size_t min = 1;
     size_t max = 1;
   };

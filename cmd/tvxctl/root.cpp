@@ -79,20 +79,24 @@ App::App(std::string version, std::string app_name, printer::Output& out, std::i
   root_->SetFlagErrorFunc(
       [](Command&, const base::Error& err) { return clierr::NewInputValidationError("%w", err); });
 
+  // Each command is built when the command line names it (or help lists them all).
   cmd::Tvxctl& tvx = *tvx_;
-  root_->AddCommand(cmd::NewGetCmd(tvx));
-  root_->AddCommand(cmd::NewCreateCmd(tvx));
-  root_->AddCommand(cmd::NewApplyCmd(tvx));
-  root_->AddCommand(cmd::NewDeleteCmd(tvx));
-  root_->AddCommand(cmd::NewDeployCmd(tvx));
-  root_->AddCommand(cmd::NewDiffCmd(tvx));
-  root_->AddCommand(cmd::NewUpdateCmd(tvx));
-  root_->AddCommand(cmd::NewVersionCmd(std::move(version)));
-  root_->AddCommand(cmd::NewApiCmd(tvx));
-  root_->AddCommand(cmd::NewConfigCmd(tvx));
-  root_->AddCommand(cmd::NewLoginCmd(tvx));
-  root_->AddCommand(cmd::score::NewScoreCmd(tvx));
-  root_->AddCommand(cmd::resources::NewResourcesCmd(tvx));
+  auto add = [this](std::string name, auto make) {
+    root_->AddLazyCommand(std::move(name), {}, std::move(make));
+  };
+  add("get", [&tvx] { return cmd::NewGetCmd(tvx); });
+  add("create", [&tvx] { return cmd::NewCreateCmd(tvx); });
+  add("apply", [&tvx] { return cmd::NewApplyCmd(tvx); });
+  add("delete", [&tvx] { return cmd::NewDeleteCmd(tvx); });
+  add("deploy", [&tvx] { return cmd::NewDeployCmd(tvx); });
+  add("diff", [&tvx] { return cmd::NewDiffCmd(tvx); });
+  add("update", [&tvx] { return cmd::NewUpdateCmd(tvx); });
+  add("version", [version = std::move(version)] { return cmd::NewVersionCmd(version); });
+  add("api", [&tvx] { return cmd::NewApiCmd(tvx); });
+  add("config", [&tvx] { return cmd::NewConfigCmd(tvx); });
+  add("login", [&tvx] { return cmd::NewLoginCmd(tvx); });
+  add("score", [&tvx] { return cmd::score::NewScoreCmd(tvx); });
+  add("resources", [&tvx] { return cmd::resources::NewResourcesCmd(tvx); });
 }
 
 base::Status App::BeforeCommand(Command& cmd) {

@@ -19,8 +19,8 @@ int main(int argc, char** argv) {
   base::io::ReportEscapedExceptions("Error: ");
   // The page templates are chosen once, before any command runs.
   const char* home = std::getenv("HOME");
-  veldra::tools::SetPageTemplates(veldra::tools::ChoosePageTemplates(
-      home != nullptr && *home != '\0' ? std::optional<std::filesystem::path>(home) : std::nullopt));
+  veldra::tools::ChoosePageTemplatesOnFirstUse(
+      home != nullptr && *home != '\0' ? std::optional<std::filesystem::path>(home) : std::nullopt);
   std::unique_ptr<base::command::Command> root = veldra::cmd::NewRootCommand(argc > 0 ? argv[0] : "veldra");
   root->SetArgs(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
   const base::Status run = root->ExecuteContextC(base::command::Context::Background()).status;

@@ -99,7 +99,8 @@ void WriteJson(base::json::Writer& w, const ToolResponse& t) {
 void WriteJson(base::json::Writer& w, const ListToolsResponse& r) {
   w.BeginObject();
   w.FieldOmitEmpty("nextCursor", r.next_cursor);
-  w.Field("tools", r.tools);
+  static const std::vector<ToolResponse> kNone;
+  w.Field("tools", r.tools ? *r.tools : kNone);
   w.EndObject();
 }
 

@@ -20,7 +20,8 @@ HandleResult Wrap(const JsonRpcRequest& request, base::Result<Resp> (McpIo::*op)
                   McpIo& io) {
   const logging::Logger log = logging::Default();
   Req record{};
-  if (!request.params.empty()) {
+  // No parameters and an empty object alike leave the record as it is.
+  if (!request.params.empty() && request.params != "{}") {
     const base::Status decoded = base::json::Unmarshal(request.params, record);
     if (!decoded) {
       log.Error("failed to unmarshal request",

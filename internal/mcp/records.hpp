@@ -94,13 +94,14 @@ using ListResourceTemplatesRequest = ListRequest;
 struct ToolResponse {
   std::string name;
   std::string description;
-  // Shared with the tool table, which lists the same schemas on every call.
   std::shared_ptr<const nlohmann::json> input_schema;
 };
 
 struct ListToolsResponse {
   std::string next_cursor;
-  std::vector<ToolResponse> tools;
+  // Shared with the server, which lists the same tools on every call; null
+  // for none.
+  std::shared_ptr<const std::vector<ToolResponse>> tools;
   // The encoded form of this answer, when the server keeps one: the table of
   // tools is fixed while a session runs, so it is encoded once.
   std::shared_ptr<const std::string> encoded;

@@ -60,19 +60,21 @@ base::Result<ListResourceTemplatesResponse> Impl::ListResourcesTemplates(
 }
 
 base::Result<ListToolsResponse> Impl::ListTools(const Ctx&, const ListToolsRequest&) {
-  ListToolsResponse out;
-  out.tools.reserve(tools_.size());
-  for (size_t i = 0; i < tools_.size(); ++i) {
-    out.tools.push_back(ToolResponse{
-        .name = tools_[i].name, .description = tools_[i].description, .input_schema = schemas_[i]});
-  }
   std::lock_guard lock(mu_);
-  if (encoded_tools_ == nullptr) {
-    ASSIGN_OR_RETURN(std::string text, ToJson(out));
-    encoded_tools_ = std::make_shared<const std::string>(std::move(text));
+  if (listed_ == nullptr) {
+    auto tools = std::make_shared<std::vector<ToolResponse>>();
+    tools->reserve(tools_.size());
+    for (const Tool& t : tools_) {
+      tools->push_back(ToolResponse{.name = t.name,
+                                    .description = t.description,
+                                    .input_schema = std::make_shared<const nlohmann::json>(t.input_schema)});
+    }
+    ListToolsResponse listed{.next_cursor = {}, .tools = std::move(tools), .encoded = nullptr};
+    ASSIGN_OR_RETURN(std::string text, ToJson(listed));
+    listed.encoded = std::make_shared<const std::string>(std::move(text));
+    listed_ = std::make_shared<const ListToolsResponse>(std::move(listed));
   }
-  out.encoded = encoded_tools_;
-  return out;
+  return *listed_;
 }
 
 base::Result<ReadResourceResponse> Impl::ReadResource(const Ctx&, const ReadResourceRequest&) {
@@ -86,9 +88,8 @@ base::Result<SetLevelResponse> Impl::SetLevel(const Ctx&, const SetLevelRequest&
 
 void Impl::InjectTools(std::vector<Tool> tools) {
   std::lock_guard lock(mu_);
-  for (const Tool& t : tools) schemas_.push_back(std::make_shared<const nlohmann::json>(t.input_schema));
   tools_.insert(tools_.end(), std::make_move_iterator(tools.begin()), std::make_move_iterator(tools.end()));
-  encoded_tools_ = nullptr;
+  listed_ = nullptr;
 }
 
 }  // namespace veldra::mcp

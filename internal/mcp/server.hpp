@@ -77,10 +77,9 @@ class Impl final : public McpIo {
  private:
   std::string instructions_;
   std::vector<Tool> tools_;
-  // The schemas of the tools, as the answers to "tools/list" share them.
-  std::vector<std::shared_ptr<const nlohmann::json>> schemas_;
-  // The answer to "tools/list", encoded on its first use.
-  std::shared_ptr<const std::string> encoded_tools_;
+  // The answer to "tools/list", with its encoded form, made on its first
+  // use: the table is fixed while a session runs.
+  std::shared_ptr<const ListToolsResponse> listed_;
   std::mutex mu_;
 };
 

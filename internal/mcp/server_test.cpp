@@ -93,6 +93,28 @@ TEST(MethodTable, AnswersEveryMethod) {
   }
 }
 
+TEST(MethodTable, TheToolListFollowsTheTable) {
+  // The answer is kept between calls: tools added later must still show.
+  auto impl = std::make_shared<Impl>("", std::vector<Tool>{});
+  auto table = AsHandler(impl);
+  auto list = [&] {
+    rpc::JsonRpcRequest req;
+    req.id = rpc::RequestId(int64_t{1});
+    req.method = "tools/list";
+    rpc::HandleResult res = table->Handle(req);
+    return res && *res ? (*res)->inner->result : std::string("failed");
+  };
+  EXPECT_EQ(list(), R"({"tools":[]})");
+  impl->InjectTools(
+      {Tool{.name = "a", .description = "x", .input_schema = {{"type", "object"}}, .callable = {}}});
+  EXPECT_EQ(list(), R"({"tools":[{"name":"a","description":"x","inputSchema":{"type":"object"}}]})");
+  impl->InjectTools(
+      {Tool{.name = "b", .description = "", .input_schema = nlohmann::json::object(), .callable = {}}});
+  EXPECT_EQ(
+      list(),
+      R"({"tools":[{"name":"a","description":"x","inputSchema":{"type":"object"}},{"name":"b","description":"","inputSchema":{}}]})");
+}
+
 TEST(Content, UnionsWriteTheirFirstMember) {
   EXPECT_EQ(ToJson(CallToolResponseContent{}), "{}");
   EXPECT_EQ(ToJson(ResourceContent{}), "{}");

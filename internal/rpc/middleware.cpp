@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <string>
 #include <typeinfo>
 #include <variant>
@@ -24,16 +25,23 @@ class Logging final : public Handler {
   explicit Logging(std::shared_ptr<Handler> next) : next_(std::move(next)) {}
 
   HandleResult Handle(const JsonRpcRequest& req) override {
-    const logging::Logger log = logging::Default().With({IdAttr(IdOrMinusOne(req))});
-    if (log.Enabled(logging::Level::kDebug)) log.Debug("received", {logging::String("req", LogValue(req))});
+    const logging::Logger root = logging::Default();
+    // The ID is bound only once a line is due: most requests log nothing.
+    std::optional<logging::Logger> bound;
+    auto log = [&]() -> const logging::Logger& {
+      if (!bound) bound = root.With({IdAttr(IdOrMinusOne(req))});
+      return *bound;
+    };
+    const bool debug = root.Enabled(logging::Level::kDebug);
+    if (debug) log().Debug("received", {logging::String("req", LogValue(req))});
     HandleResult res = next_->Handle(req);
     if (!res) {
       const JsonRpcError* rpc = FindJsonRpcError(res.error());
       const logging::Level level =
           !rpc || rpc->code == kInternalError ? logging::Level::kError : logging::Level::kDebug;
-      log.Log(level, "sending", {logging::String("err", res.error().Message())});
-    } else if (*res && log.Enabled(logging::Level::kDebug)) {
-      log.Debug("sending", {logging::String("res", LogValue(**res))});
+      if (root.Enabled(level)) log().Log(level, "sending", {logging::String("err", res.error().Message())});
+    } else if (*res && debug) {
+      log().Debug("sending", {logging::String("res", LogValue(**res))});
     }
     return res;
   }

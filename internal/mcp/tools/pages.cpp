@@ -44,21 +44,51 @@ PageOpener& Opener() {
   return opener;
 }
 
-// The replacement file's text, or `builtin` (written into the file when the
-// file is there but empty).
-std::string Choose(const std::filesystem::path& file, const std::string& builtin) {
+// The texts of the replacement files that replace a page; the others keep
+// the built-in page.
+struct Replacements {
+  std::optional<std::string> table, tree, graph;
+};
+
+std::optional<Replacements>& ChosenReplacements() {
+  static std::optional<Replacements> r;
+  return r;
+}
+
+// The replacement file's text; none when the file is missing, cannot be read
+// or is empty (an empty one gets the built-in page written into it).
+std::optional<std::string> Replacement(const std::filesystem::path& file, std::string PageTemplates::*page) {
+  // Most homes have none of the files: found missing without building a stream.
+  if (access(file.c_str(), F_OK) != 0 && errno == ENOENT) return std::nullopt;
   std::ifstream in(file, std::ios::binary);
-  if (!in) return builtin;
+  if (!in) return std::nullopt;
   std::stringstream text;
   text << in.rdbuf();
-  if (in.bad()) return builtin;
+  if (in.bad()) return std::nullopt;
   std::string content = text.str();
   if (!content.empty()) return content;
   // An empty file asks for a copy of the default page to edit.
   // The file keeps its mode; a failure to write is ignored.
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << builtin;
-  return builtin;
+  out << BuiltinPageTemplates().*page;
+  return std::nullopt;
+}
+
+Replacements ReadReplacements(const std::optional<std::filesystem::path>& home) {
+  if (!home) return {};
+  Replacements r;
+  r.table = Replacement(*home / kTableTemplateFile, &PageTemplates::table);
+  r.tree = Replacement(*home / kTreeTemplateFile, &PageTemplates::tree);
+  r.graph = Replacement(*home / kGraphTemplateFile, &PageTemplates::graph);
+  return r;
+}
+
+PageTemplates WithReplacements(Replacements r) {
+  PageTemplates t = BuiltinPageTemplates();
+  if (r.table) t.table = std::move(*r.table);
+  if (r.tree) t.tree = std::move(*r.tree);
+  if (r.graph) t.graph = std::move(*r.graph);
+  return t;
 }
 
 std::string ErrnoText(int err) { return logging::ErrnoText(err); }
@@ -117,22 +147,28 @@ base::Result<mcp::Tool> RenderTool(
 }  // namespace
 
 PageTemplates ChoosePageTemplates(const std::optional<std::filesystem::path>& home) {
-  PageTemplates t = BuiltinPageTemplates();
-  if (!home) return t;
-  t.table = Choose(*home / kTableTemplateFile, t.table);
-  t.tree = Choose(*home / kTreeTemplateFile, t.tree);
-  t.graph = Choose(*home / kGraphTemplateFile, t.graph);
-  return t;
+  return WithReplacements(ReadReplacements(home));
+}
+
+void ChoosePageTemplatesOnFirstUse(const std::optional<std::filesystem::path>& home) {
+  Replacements r = ReadReplacements(home);
+  std::lock_guard<std::mutex> lock(StateMutex());
+  ChosenTemplates().reset();
+  ChosenReplacements() = std::move(r);
 }
 
 void SetPageTemplates(PageTemplates templates) {
   std::lock_guard<std::mutex> lock(StateMutex());
   ChosenTemplates() = std::move(templates);
+  ChosenReplacements().reset();
 }
 
 const PageTemplates& CurrentPageTemplates() {
   std::lock_guard<std::mutex> lock(StateMutex());
-  if (!ChosenTemplates()) ChosenTemplates() = BuiltinPageTemplates();
+  if (!ChosenTemplates()) {
+    ChosenTemplates() = WithReplacements(std::move(ChosenReplacements()).value_or(Replacements{}));
+    ChosenReplacements().reset();
+  }
   return *ChosenTemplates();
 }
 

@@ -31,6 +31,12 @@ inline constexpr const char* kGraphTemplateFile = "veldra-render-graph-template.
 // directory the built-in pages stay.
 PageTemplates ChoosePageTemplates(const std::optional<std::filesystem::path>& home);
 
+// Reads the replacement files of `home` as ChoosePageTemplates does, now,
+// and makes the result what CurrentPageTemplates returns. The built-in pages
+// (some 50 KB) are copied only when a render tool first asks for them:
+// most runs of the program never do.
+void ChoosePageTemplatesOnFirstUse(const std::optional<std::filesystem::path>& home);
+
 // The templates that the render tools prepare; chosen once at start.
 void SetPageTemplates(PageTemplates templates);
 const PageTemplates& CurrentPageTemplates();

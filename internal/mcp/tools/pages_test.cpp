@@ -91,6 +91,26 @@ TEST_F(PagesTest, ReplacementFilesInTheHome) {
   EXPECT_EQ(ChoosePageTemplates(home).tree, "<b>{{.root.name}}</b>");
 }
 
+TEST_F(PagesTest, PagesChosenOnFirstUseAreTheFilesOfTheirChoosing) {
+  const PageTemplates builtin = BuiltinPageTemplates();
+  const fs::path home = dir_ / "home";
+  WriteFile(home / kTableTemplateFile, "<p>{{.raw}}</p>");
+  WriteFile(home / kTreeTemplateFile, "");
+  ChoosePageTemplatesOnFirstUse(home);
+  // The files are read, and the empty one filled, when the pages are chosen;
+  // what changes after that is not seen.
+  EXPECT_EQ(ReadFile(home / kTreeTemplateFile), builtin.tree);
+  WriteFile(home / kTableTemplateFile, "<i>later</i>");
+  WriteFile(home / kGraphTemplateFile, "<i>later</i>");
+  const PageTemplates& t = CurrentPageTemplates();
+  EXPECT_EQ(t.table, "<p>{{.raw}}</p>");
+  EXPECT_EQ(t.tree, builtin.tree);
+  EXPECT_EQ(t.graph, builtin.graph);
+
+  ChoosePageTemplatesOnFirstUse(std::nullopt);
+  EXPECT_EQ(CurrentPageTemplates().table, builtin.table);
+}
+
 // The functions that page templates may call: the library's, and
 // toRawJsonJs, which writes script-safe JSON that stands in a script as it is.
 TEST_F(PagesTest, ThePageFunctionMap) {

@@ -1,0 +1,362 @@
+#include "base/jsonschema/pattern_dfa.hpp"
+
+#include <bit>
+#include <unordered_map>
+
+#include "base/jsonschema/simple_pattern.hpp"
+
+namespace base::jsonschema::internal {
+namespace {
+
+// Limits that keep the automaton small: repeated groups are unrolled, one
+// position per character of the unrolled pattern.
+constexpr size_t kMaxPositions = 512;
+constexpr size_t kMaxStates = 256;
+constexpr size_t kMaxCount = 256;
+
+// A set of positions; position 0 stands for "nothing read yet".
+struct Bits {
+  std::array<uint64_t, kMaxPositions / 64> w{};
+  void Set(size_t p) { w[p / 64] |= uint64_t{1} << (p % 64); }
+  bool Has(size_t p) const { return (w[p / 64] >> (p % 64)) & 1; }
+  Bits& operator|=(const Bits& o) {
+    for (size_t i = 0; i < w.size(); ++i) w[i] |= o.w[i];
+    return *this;
+  }
+  Bits operator&(const Bits& o) const {
+    Bits r;
+    for (size_t i = 0; i < w.size(); ++i) r.w[i] = w[i] & o.w[i];
+    return r;
+  }
+  bool Any() const {
+    for (uint64_t x : w) {
+      if (x != 0) return true;
+    }
+    return false;
+  }
+  bool operator==(const Bits& o) const { return w == o.w; }
+  // Calls `f` with each position in the set.
+  template <class F>
+  void ForEach(F f) const {
+    for (size_t i = 0; i < w.size(); ++i) {
+      for (uint64_t x = w[i]; x != 0; x &= x - 1) f(i * 64 + static_cast<size_t>(std::countr_zero(x)));
+    }
+  }
+};
+
+struct BitsHash {
+  size_t operator()(const Bits& b) const {
+    uint64_t h = 0;
+    for (uint64_t x : b.w) h = (h ^ x) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(h ^ (h >> 29));
+  }
+};
+
+// The parsed pattern, before repetitions are unrolled.
+struct Ast {
+  enum Kind { kSet, kConcat, kAlt, kRepeat };
+  Kind kind = kSet;
+  AsciiSet set{};
+  std::vector<size_t> kids;
+  size_t min = 1;
+  size_t max = 1;
+};
+
+class Parser {
+ public:
+  explicit Parser(std::string_view p) : p_(p) {}
+
+  // The index of the root node, or nullopt for what the automaton does not handle.
+  std::optional<size_t> Parse() {
+    auto root = Alternation();
+    if (!root || i_ != p_.size()) return std::nullopt;
+    return root;
+  }
+  std::vector<Ast>& nodes() { return nodes_; }
+
+ private:
+  size_t Add(Ast node) {
+    nodes_.push_back(std::move(node));
+    return nodes_.size() - 1;
+  }
+
+  std::optional<size_t> Alternation() {
+    Ast alt;
+    alt.kind = Ast::kAlt;
+    while (true) {
+      auto seq = Sequence();
+      if (!seq) return std::nullopt;
+      alt.kids.push_back(*seq);
+      if (i_ >= p_.size() || p_[i_] != '|') break;
+      ++i_;
+    }
+    if (alt.kids.size() == 1) return alt.kids[0];
+    return Add(std::move(alt));
+  }
+
+  std::optional<size_t> Sequence() {
+    Ast seq;
+    seq.kind = Ast::kConcat;
+    while (i_ < p_.size() && p_[i_] != '|' && p_[i_] != ')') {
+      auto atom = Atom();
+      if (!atom) return std::nullopt;
+      Ast rep;
+      rep.kind = Ast::kRepeat;
+      rep.kids = {*atom};
+      if (!ParseQuantifier(p_, i_, rep.min, rep.max)) return std::nullopt;
+      if (i_ < p_.size() && (p_[i_] == '*' || p_[i_] == '+' || p_[i_] == '?' || p_[i_] == '{')) {
+        return std::nullopt;
+      }
+      if (rep.max != kUnboundedRepeat && rep.max > kMaxCount) return std::nullopt;
+      if (rep.max == kUnboundedRepeat && rep.min > kMaxCount) return std::nullopt;
+      seq.kids.push_back(rep.min == 1 && rep.max == 1 ? *atom : Add(std::move(rep)));
+    }
+    return Add(std::move(seq));
+  }
+
+  std::optional<size_t> Atom() {
+    char c = p_[i_];
+    if (static_cast<unsigned char>(c) >= 128) return std::nullopt;
+    Ast leaf;
+    switch (c) {
+      case '(': {
+        ++i_;
+        if (p_.substr(i_).starts_with("?:")) {
+          i_ += 2;
+        } else if (p_.substr(i_).starts_with("?<") && i_ + 2 < p_.size() && p_[i_ + 2] != '=' &&
+                   p_[i_ + 2] != '!') {
+          size_t close = p_.find('>', i_);
+          if (close == std::string_view::npos) return std::nullopt;
+          i_ = close + 1;
+        } else if (i_ < p_.size() && p_[i_] == '?') {
+          return std::nullopt;
+        }
+        auto inner = Alternation();
+        if (!inner || i_ >= p_.size() || p_[i_] != ')') return std::nullopt;
+        ++i_;
+        return inner;
+      }
+      case '[':
+        ++i_;
+        if (!ParseAsciiClass(p_, i_, leaf.set)) return std::nullopt;
+        return Add(std::move(leaf));
+      case '\\':
+        if (i_ + 1 >= p_.size() || !ParseAsciiEscape(p_[i_ + 1], leaf.set)) return std::nullopt;
+        i_ += 2;
+        return Add(std::move(leaf));
+      case '.':
+        leaf.set = AnyButLineEnds();
+        ++i_;
+        return Add(std::move(leaf));
+      case '^':
+      case '$':
+      case '*':
+      case '+':
+      case '?':
+      case '{':
+      case '}':
+      case ']':
+      case ')':
+      case '|':
+        return std::nullopt;
+      default:
+        leaf.set[static_cast<unsigned char>(c)] = true;
+        ++i_;
+        return Add(std::move(leaf));
+    }
+  }
+
+  std::string_view p_;
+  size_t i_ = 0;
+  std::vector<Ast> nodes_;
+};
+
+// The position automaton of the unrolled pattern: a position per character
+// class, and which positions may follow each.
+class Positions {
+ public:
+  struct Part {
+    bool nullable = true;
+    Bits first, last;
+  };
+
+  explicit Positions(const std::vector<Ast>& nodes) : nodes_(nodes) {
+    sets_.emplace_back();
+    follow_.emplace_back();
+  }
+
+  std::optional<Part> Build(size_t root) {
+    Part part = Emit(root);
+    if (overflow_) return std::nullopt;
+    follow_[0] = part.first;
+    return part;
+  }
+  size_t size() const { return sets_.size(); }
+  const AsciiSet& set(size_t p) const { return sets_[p]; }
+  const Bits& follow(size_t p) const { return follow_[p]; }
+
+ private:
+  // `a` then `b`.
+  Part Then(const Part& a, const Part& b) {
+    a.last.ForEach([&](size_t p) { follow_[p] |= b.first; });
+    Part out;
+    out.nullable = a.nullable && b.nullable;
+    out.first = a.first;
+    if (a.nullable) out.first |= b.first;
+    out.last = b.last;
+    if (b.nullable) out.last |= a.last;
+    return out;
+  }
+
+  Part Emit(size_t index) {
+    Part out;
+    if (overflow_) return out;
+    const Ast& node = nodes_[index];
+    switch (node.kind) {
+      case Ast::kSet: {
+        if (sets_.size() >= kMaxPositions) {
+          overflow_ = true;
+          return out;
+        }
+        size_t p = sets_.size();
+        sets_.push_back(node.set);
+        follow_.emplace_back();
+        out.nullable = false;
+        out.first.Set(p);
+        out.last.Set(p);
+        return out;
+      }
+      case Ast::kConcat:
+        for (size_t kid : node.kids) out = Then(out, Emit(kid));
+        return out;
+      case Ast::kAlt:
+        out.nullable = false;
+        for (size_t kid : node.kids) {
+          Part k = Emit(kid);
+          out.nullable = out.nullable || k.nullable;
+          out.first |= k.first;
+          out.last |= k.last;
+        }
+        return out;
+      case Ast::kRepeat:
+        break;
+    }
+    const size_t kid = node.kids[0];
+    for (size_t i = 0; i < node.min && !overflow_; ++i) out = Then(out, Emit(kid));
+    if (node.max == kUnboundedRepeat) {
+      Part loop = Emit(kid);
+      loop.last.ForEach([&](size_t p) { follow_[p] |= loop.first; });
+      loop.nullable = true;
+      return Then(out, loop);
+    }
+    // x{0,n} as (x(x(...)?)?)?, so that each count leads to one set of positions.
+    Part tail;
+    for (size_t i = node.min; i < node.max && !overflow_; ++i) {
+      tail = Then(Emit(kid), tail);
+      tail.nullable = true;
+    }
+    return Then(out, tail);
+  }
+
+  const std::vector<Ast>& nodes_;
+  std::vector<AsciiSet> sets_;
+  std::vector<Bits> follow_;
+  bool overflow_ = false;
+};
+
+}  // namespace
+
+std::optional<PatternDfa> PatternDfa::Build(std::string_view pattern) {
+  // Only a leading '^' and a trailing '$' anchor; elsewhere they send the pattern to RE2.
+  const bool anchored_start = pattern.starts_with('^');
+  if (anchored_start) pattern.remove_prefix(1);
+  bool anchored_end = false;
+  if (pattern.ends_with('$')) {
+    size_t slashes = 0;
+    while (slashes + 1 < pattern.size() && pattern[pattern.size() - 2 - slashes] == '\\') ++slashes;
+    if (slashes % 2 == 0) {
+      anchored_end = true;
+      pattern.remove_suffix(1);
+    }
+  }
+  Parser parser(pattern);
+  auto root = parser.Parse();
+  if (!root) return std::nullopt;
+  // "^a|b$" anchors each end of one alternative only.
+  if ((anchored_start || anchored_end) && parser.nodes()[*root].kind == Ast::kAlt) return std::nullopt;
+  Positions positions(parser.nodes());
+  auto whole = positions.Build(*root);
+  if (!whole) return std::nullopt;
+  Bits final_positions = whole->last;
+  if (whole->nullable) final_positions.Set(0);
+
+  // Characters that every position treats alike share a column of the table.
+  PatternDfa dfa;
+  std::array<Bits, 128> columns;
+  for (size_t p = 1; p < positions.size(); ++p) {
+    for (size_t c = 0; c < 128; ++c) {
+      if (positions.set(p)[c]) columns[c].Set(p);
+    }
+  }
+  std::vector<Bits> class_positions;
+  for (size_t c = 0; c < 128; ++c) {
+    const Bits& column = columns[c];
+    size_t k = 0;
+    while (k < class_positions.size() && !(class_positions[k] == column)) ++k;
+    if (k == class_positions.size()) class_positions.push_back(column);
+    dfa.class_of_[c] = static_cast<uint8_t>(k);
+  }
+  dfa.classes_ = class_positions.size();
+
+  // Subset construction: a state is the set of positions just read.
+  std::vector<Bits> states;
+  std::unordered_map<Bits, uint16_t, BitsHash> ids;
+  auto state_of = [&](const Bits& s) -> std::optional<uint16_t> {
+    auto it = ids.find(s);
+    if (it != ids.end()) return it->second;
+    if (states.size() >= kMaxStates) return std::nullopt;
+    auto id = static_cast<uint16_t>(states.size());
+    states.push_back(s);
+    ids.emplace(s, id);
+    Verdict v = kGoOn;
+    if ((s & final_positions).Any()) {
+      v = anchored_end ? kMatchAtEnd : kMatched;
+    } else if (!s.Any()) {
+      v = kDead;
+    }
+    dfa.verdict_.push_back(v);
+    return id;
+  };
+  Bits start;
+  start.Set(0);
+  state_of(start);
+  for (size_t s = 0; s < states.size(); ++s) {
+    Bits reachable;
+    states[s].ForEach([&](size_t p) { reachable |= positions.follow(p); });
+    for (size_t k = 0; k < dfa.classes_; ++k) {
+      Bits next = reachable & class_positions[k];
+      // Unanchored, a match may start after any character.
+      if (!anchored_start) next.Set(0);
+      auto id = state_of(next);
+      if (!id) return std::nullopt;
+      dfa.next_.push_back(*id);
+    }
+  }
+  return dfa;
+}
+
+std::optional<bool> PatternDfa::Matches(std::string_view text) const {
+  size_t s = 0;
+  if (verdict_[0] == kMatched) return true;
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 128) return std::nullopt;
+    s = next_[s * classes_ + class_of_[u]];
+    const Verdict v = verdict_[s];
+    if (v == kMatched) return true;
+    if (v == kDead) return false;
+  }
+  return verdict_[s] == kMatchAtEnd;
+}
+
+}  // namespace base::jsonschema::internal
