@@ -337,8 +337,11 @@ size_t CodePointCount(std::string_view s);
 
 namespace base::jsonschema::internal {
 
-// "a", "b", "c" for messages.
-std::string QuoteNames(const std::vector<std::string>& names);
+// Names that a message lists; they point into the schema or the instance,
+// which outlive the message's building.
+using NameList = std::vector<const std::string*>;
+// `prefix` "a", "b", "c" `suffix`, built in one allocation.
+std::string NamesMessage(std::string_view prefix, const NameList& names, std::string_view suffix);
 // 0, 2, 5 for messages.
 std::string JoinIndexes(const std::vector<size_t>& indexes);
 

@@ -249,7 +249,15 @@ std::string ValueText(const json& value);
 // several; plain appends cost a fraction of Sprintf there.
 template <class... Parts>
 std::string Concat(const Parts&... parts) {
+  auto size = [](const auto& part) -> size_t {
+    if constexpr (std::is_integral_v<std::decay_t<decltype(part)>>) {
+      return 20;
+    } else {
+      return std::string_view(part).size();
+    }
+  };
   std::string out;
+  out.reserve((size(parts) + ...));
   auto add = [&out](const auto& part) {
     if constexpr (std::is_integral_v<std::decay_t<decltype(part)>>) {
       char digits[24];

@@ -31,10 +31,10 @@ class PatternDfa {
 
   // Bytes of 128 and above have the last column, which holds kNotAscii.
   std::array<uint8_t, 256> class_of_{};
-  size_t row_ = 0;              // columns of a row
-  std::vector<int32_t> next_;   // [row offset + class]
-  std::vector<bool> at_end_;    // [state]: a match when the text ends here
-  bool always_ = false;         // matches before reading anything
+  size_t row_ = 0;             // columns of a row
+  std::vector<int32_t> next_;  // [row offset + class]
+  std::vector<bool> at_end_;   // [state]: a match when the text ends here
+  bool always_ = false;        // matches before reading anything
 };
 
 }  // namespace base::jsonschema::internal
