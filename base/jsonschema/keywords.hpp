@@ -293,6 +293,8 @@ class StringKeyword final : public Keyword {
                 std::string source, std::shared_ptr<const Pattern> re)
       : Keyword(owner, "pattern"), min_(min), max_(max), source_(std::move(source)), re_(std::move(re)) {}
   bool Eval(const json& value, Context& ctx, Annotations* ann, Errors* out) const override;
+  // The yes/no answer for `s`, which need not be a JSON value.
+  bool Check(std::string_view s) const;
 
  private:
   std::optional<uint64_t> min_;

@@ -235,6 +235,14 @@ bool RequiredKeyword::Eval(const json& value, Context& ctx, Annotations*, Errors
 }
 
 bool NameValid(const SchemaNode& names, const std::string& name, Context& ctx) {
+  if (names.string_check != nullptr && !names.is_bool && ctx.depth < kMaxEvalDepth && !ctx.exhausted) {
+    // What evaluating the node would do, short of building a value for the name.
+    if (++ctx.steps > kMaxSteps) {
+      ctx.exhausted = true;
+      return false;
+    }
+    return names.string_check->Check(name);
+  }
   if (!ctx.name_scratch.is_string()) ctx.name_scratch = json::string_t();
   ctx.name_scratch.get_ref<std::string&>() = name;
   return names.Eval(ctx.name_scratch, ctx, nullptr, nullptr);

@@ -20,6 +20,7 @@ using nlohmann::json;
 using Errors = std::vector<ValidationError>;
 
 struct SchemaNode;
+class StringKeyword;
 
 // The instance types, as bits of a mask.
 enum TypeBit : uint8_t {
@@ -163,6 +164,9 @@ struct SchemaNode {
   std::vector<const Keyword*> collect_only;
   // A node that is only a "$ref": the fast pass goes straight to the target.
   const SchemaNode* alias = nullptr;
+  // A node whose only check of a string is this one (most "propertyNames"
+  // schemas): names are checked in place, without copying them into a value.
+  const StringKeyword* string_check = nullptr;
 
   // The checks that settle most evaluations are inline; the rest is EvalNode.
   bool Eval(const json& value, Context& ctx, Annotations* ann, Errors* out) const {
