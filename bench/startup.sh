@@ -2,8 +2,9 @@
 # Start-up time of `tvxctl version`, `veldra --help` and `veldra install`
 # against a C program that only prints a line: the median of many runs of
 # each, side by side in one run, and their ratios (the last line is the
-# worst of them). With valgrind present, the instructions each one executes
-# are counted too: those figures do not move with the machine's load.
+# worst of them; STARTUP_ROUNDS sets the number of rounds, 5 by default).
+# With valgrind present, the instructions each one executes are counted
+# too: those figures do not move with the machine's load.
 #
 #   bench/startup.sh [path/to/build]    (default: the release build)
 set -euo pipefail
@@ -34,16 +35,24 @@ if command -v valgrind >/dev/null; then
     printf 'instructions: %-14s %s\n' "${c##*/}" "$n"
   done
 fi
-HOME=$work/home hyperfine -N --warmup 20 --runs 500 --export-json "$work/out.json" "${commands[@]}" >&2
-python3 - "$work/out.json" <<'PY'
-import json, sys
-r = json.load(open(sys.argv[1]))["results"]
-c = r[0]["median"]
+# The load of a shared machine drifts while one command's runs go by: in
+# rounds, each measuring all four side by side, a drift skews one round's
+# ratios only, and the median ratio over the rounds is the figure.
+rounds=${STARTUP_ROUNDS:-5}
+for ((r = 1; r <= rounds; r++)); do
+  HOME=$work/home hyperfine -N --warmup 10 --runs 100 --export-json "$work/out$r.json" "${commands[@]}" >/dev/null 2>&1
+done
+python3 - "$work" "$rounds" <<'PY'
+import json, statistics, sys
+work, rounds = sys.argv[1], int(sys.argv[2])
+runs = [json.load(open(f"{work}/out{r}.json"))["results"] for r in range(1, rounds + 1)]
 worst = 0
-for x in r[1:]:
-    name = x["command"].split("/")[-1]
-    ratio = x["median"] / c
+for i in range(1, len(runs[0])):
+    name = runs[0][i]["command"].split("/")[-1]
+    ratio = statistics.median(r[i]["median"] / r[0]["median"] for r in runs)
+    mine = statistics.median(r[i]["median"] for r in runs)
+    c = statistics.median(r[0]["median"] for r in runs)
     worst = max(worst, ratio)
-    print(f"median: {name} {x['median'] * 1e3:.3f} ms against {c * 1e3:.3f} ms for the C program, ratio {ratio:.2f}")
+    print(f"median: {name} {mine * 1e3:.3f} ms against {c * 1e3:.3f} ms for the C program, ratio {ratio:.2f}")
 print(f"worst ratio {worst:.2f}")
 PY

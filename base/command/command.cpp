@@ -152,8 +152,10 @@ FlagSet Command::ParentsPersistentFlags() const {
 }
 
 void Command::MergePersistentFlags() {
+  // The nearest definition of a name wins, as in ParentsPersistentFlags; run
+  // several times per command, so without building that set each time.
   flags_.AddFlagSet(pflags_);
-  flags_.AddFlagSet(ParentsPersistentFlags());
+  for (const Command* p = parent_; p; p = p->parent_) flags_.AddFlagSet(p->pflags_);
 }
 
 FlagSet Command::LocalFlags() {

@@ -125,9 +125,8 @@ size_t PositionalCount(Command& cmd, const std::vector<std::string>& words) {
   return count;
 }
 
-Command& ScriptCommand(Command& parent, std::string shell, std::string (*script)(std::string_view program),
-                       std::string how_to_load) {
-  std::string program = parent.Root().Name();
+Command& ScriptCommand(Command& parent, const std::string& program, std::string shell,
+                       std::string (*script)(std::string_view program), std::string how_to_load) {
   return parent.AddCommand(CommandSpec{
       .use = shell,
       .short_help = "Generate the autocompletion script for " + shell,
@@ -153,30 +152,34 @@ std::string FishCompletionScript(std::string_view program) { return Fill(kFish, 
 void AddCompletionCommands(Command& root) {
   if (!root.HasSubCommands()) return;
   if (root.FindNext("completion")) return;
-  Command& completion = root.AddCommand(CommandSpec{
-      .use = "completion",
-      .short_help = "Generate the autocompletion script for the specified shell",
-      .long_help = "Generate the autocompletion script for " + root.Name() +
-                   " for the specified shell.\nSee each sub-command's help for details on how to use the "
-                   "generated script.\n",
-      .hidden = root.completion_hidden_,
-      // A word that names no shell fails: its output would otherwise be help
-      // text where the user expects a script (say, appended to a profile).
-      .args = [](const Command&, const std::vector<std::string>& args) -> Status {
-        if (args.empty()) return Ok();
-        return Fail(NewCommandError(Failure::kArgs,
-                                    Sprintf("unknown shell %q, expected one of: bash, zsh, fish", args[0])));
-      },
-      .run = [](Command& cmd, const std::vector<std::string>&) -> Status {
-        cmd.Help();
-        return Ok();
-      },
-      .silence_errors = false,
-      .silence_usage = false,
+  // Built only when named or listed: most runs never need it.
+  root.AddLazyCommand("completion", {}, [program = root.Name(), hidden = root.completion_hidden_] {
+    auto completion = std::make_unique<Command>(CommandSpec{
+        .use = "completion",
+        .short_help = "Generate the autocompletion script for the specified shell",
+        .long_help = "Generate the autocompletion script for " + program +
+                     " for the specified shell.\nSee each sub-command's help for details on how to use the "
+                     "generated script.\n",
+        .hidden = hidden,
+        // A word that names no shell fails: its output would otherwise be help
+        // text where the user expects a script (say, appended to a profile).
+        .args = [](const Command&, const std::vector<std::string>& args) -> Status {
+          if (args.empty()) return Ok();
+          return Fail(NewCommandError(
+              Failure::kArgs, Sprintf("unknown shell %q, expected one of: bash, zsh, fish", args[0])));
+        },
+        .run = [](Command& cmd, const std::vector<std::string>&) -> Status {
+          cmd.Help();
+          return Ok();
+        },
+        .silence_errors = false,
+        .silence_usage = false,
+    });
+    ScriptCommand(*completion, program, "bash", BashCompletionScript, "source <(@PROG@ completion bash)");
+    ScriptCommand(*completion, program, "zsh", ZshCompletionScript, "source <(@PROG@ completion zsh)");
+    ScriptCommand(*completion, program, "fish", FishCompletionScript, "@PROG@ completion fish | source");
+    return completion;
   });
-  ScriptCommand(completion, "bash", BashCompletionScript, "source <(@PROG@ completion bash)");
-  ScriptCommand(completion, "zsh", ZshCompletionScript, "source <(@PROG@ completion zsh)");
-  ScriptCommand(completion, "fish", FishCompletionScript, "@PROG@ completion fish | source");
 }
 
 void AddCompleteRequestCommand(Command& root) {

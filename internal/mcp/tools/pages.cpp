@@ -58,6 +58,8 @@ std::optional<Replacements>& ChosenReplacements() {
 // The replacement file's text; none when the file is missing, cannot be read
 // or is empty (an empty one gets the built-in page written into it).
 std::optional<std::string> Replacement(const std::filesystem::path& file, std::string PageTemplates::*page) {
+  // Most homes have none of the files: found missing without building a stream.
+  if (access(file.c_str(), F_OK) != 0 && errno == ENOENT) return std::nullopt;
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
   std::stringstream text;
