@@ -11,6 +11,7 @@
 
 #include "base/errors/errors.hpp"
 #include "base/json/decode.hpp"
+#include "base/json/parse.hpp"
 #include "base/json/writer.hpp"
 
 namespace tvx::schemas {
@@ -52,8 +53,14 @@ const Validatable& ScoreDeployConfigSchema();
 template <class T>
 base::Result<T> ValidateAndConvert(const Validatable& schema, const nlohmann::json& document) {
   TRY(schema.Validate(document));
-  ASSIGN_OR_RETURN(std::string json, base::json::Marshal(document));
   T out{};
+  // The document is read as its JSON text reads; that text is only written
+  // when reading it could differ.
+  if (base::json::ReadsBackUnchanged(document)) {
+    TRY(base::json::Decode(document, out));
+    return out;
+  }
+  ASSIGN_OR_RETURN(std::string json, base::json::Marshal(document));
   TRY(base::json::Unmarshal(json, out));
   return out;
 }

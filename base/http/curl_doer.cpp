@@ -275,8 +275,9 @@ class Exchange {
   Result<Response> Run() {
     Hop hop{request_.method, request_.url, request_.headers, request_.body.present()};
     // Credentials follow a redirect only to the origin they were given for:
-    // not to another port or a subdomain, and never from https to http.
-    const std::string origin = OriginOf(hop.url);
+    // not to another port or a subdomain, and never from https to http. The
+    // origin is worked out at the first redirect: most requests have none.
+    std::optional<std::string> origin;
     bool strip_credentials = false;
     for (int redirects = 0;; ++redirects) {
       ASSIGN_OR_RETURN(Response response, Send(hop));
@@ -300,7 +301,8 @@ class Exchange {
         if (hop.method != "HEAD") hop.method = "GET";
         hop.send_body = false;
       }
-      if (!strip_credentials && OriginOf(hop.url) != origin) strip_credentials = true;
+      if (!origin) origin = OriginOf(request_.url);
+      if (!strip_credentials && OriginOf(hop.url) != *origin) strip_credentials = true;
       if (strip_credentials) {
         for (const char* name : {"Authorization", "Www-Authenticate", "Cookie", "Cookie2"}) {
           hop.headers.Del(name);

@@ -149,6 +149,49 @@ Error AttemptError(std::string_view text, const Attempt& a) {
   return SyntaxError(text, a.offset, a.what);
 }
 
+bool ValidUtf8(std::string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const auto* end = p + s.size();
+  while (p < end) {
+    if (*p < 0x80) {
+      ++p;
+      continue;
+    }
+    size_t n = internal::Utf8SequenceLength(p, end);
+    if (n == 0) return false;
+    p += n;
+  }
+  return true;
+}
+
+bool ReadsBackWithin(const Value& v, size_t depth) {
+  switch (v.type()) {
+    case Value::value_t::number_float:
+    case Value::value_t::binary:
+    case Value::value_t::discarded:
+      return false;
+    case Value::value_t::number_integer:
+      // The parser reads every integer that is not negative as unsigned.
+      return *v.get_ptr<const Value::number_integer_t*>() < 0;
+    case Value::value_t::string:
+      return ValidUtf8(v.get_ref<const std::string&>());
+    case Value::value_t::object:
+      if (depth >= kMaxDepth) return false;
+      for (const auto& [key, member] : v.items()) {
+        if (!ValidUtf8(key) || !ReadsBackWithin(member, depth + 1)) return false;
+      }
+      return true;
+    case Value::value_t::array:
+      if (depth >= kMaxDepth) return false;
+      for (const Value& item : v) {
+        if (!ReadsBackWithin(item, depth + 1)) return false;
+      }
+      return true;
+    default:
+      return true;
+  }
+}
+
 }  // namespace
 
 Result<Value> Parse(std::string_view text, const ParseOptions& opts) {
@@ -208,5 +251,7 @@ Result<size_t> ParseFirst(std::string_view text, Value& out, const ParseOptions&
   ASSIGN_OR_RETURN(out, Parse(text.substr(0, end), opts));
   return end;
 }
+
+bool ReadsBackUnchanged(const Value& v) { return ReadsBackWithin(v, 0); }
 
 }  // namespace base::json

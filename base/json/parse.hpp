@@ -30,4 +30,11 @@ Result<Value> Parse(std::string_view text, const ParseOptions& opts = {});
 // the offset just past that value.
 Result<size_t> ParseFirst(std::string_view text, Value& out, const ParseOptions& opts = {});
 
+// True when writing `v` as JSON text and parsing that text gives `v` again,
+// so that reading `v` itself into a record reads what reading its text
+// would: no floating-point number (1.0 comes back as the integer 1, NaN does
+// not write at all), every string and key valid UTF-8, nesting within
+// kMaxDepth.
+bool ReadsBackUnchanged(const Value& v);
+
 }  // namespace base::json

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 
 #include "base/json/writer.hpp"
@@ -135,6 +137,63 @@ TEST(Parse, FirstValueOnly) {
   EXPECT_FALSE(ParseFirst("   ", v).has_value());
   EXPECT_FALSE(ParseFirst("{\"a\":", v).has_value());
   EXPECT_FALSE(ParseFirst("[1 2]", v).has_value());
+}
+
+// The same value with the same kind of number at every level: 1 and 1u, or
+// 1 and 1.0, compare equal as values but not here.
+bool SameKinds(const Value& a, const Value& b) {
+  if (a.type() != b.type() || a.size() != b.size()) return false;
+  if (a.is_object()) {
+    for (auto ia = a.begin(), ib = b.begin(); ia != a.end(); ++ia, ++ib) {
+      if (ia.key() != ib.key() || !SameKinds(*ia, *ib)) return false;
+    }
+    return true;
+  }
+  if (a.is_array()) {
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (!SameKinds(a[i], b[i])) return false;
+    }
+    return true;
+  }
+  return a == b;
+}
+
+Value Nested(size_t depth) {
+  Value v = "leaf";
+  for (size_t i = 0; i < depth; ++i) v = Value::array({v});
+  return v;
+}
+
+TEST(Parse, ReadsBackUnchanged) {
+  const struct {
+    const char* name;
+    Value value;
+    bool unchanged;
+  } cases[] = {
+      {"document",
+       {{"kind", "Application"}, {"metadata", {{"id", "shop"}}}, {"on", true}, {"x", nullptr}},
+       true},
+      {"unsigned", Value(std::uint64_t{5}), true},
+      {"negative", Value(std::int64_t{-5}), true},
+      {"signed but not negative", Value(std::int64_t{5}), false},
+      {"whole float", Value(1.0), false},
+      {"float in a list", Value::array({"a", 1.5}), false},
+      {"not a number", Value(std::nan("")), false},
+      {"bad text", Value("\xff"), false},
+      {"bad key", Value::object({{"\xc3", "x"}}), false},
+      {"text beyond ASCII", Value::object({{"caf\xc3\xa9", "\xe2\x82\xac"}}), true},
+      {"deepest", Nested(kMaxDepth), true},
+      {"too deep", Nested(kMaxDepth + 1), false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ReadsBackUnchanged(c.value), c.unchanged) << c.name;
+    if (!ReadsBackUnchanged(c.value)) continue;
+    Result<std::string> text = Marshal(c.value);
+    ASSERT_TRUE(text) << c.name;
+    Result<Value> back = Parse(*text);
+    ASSERT_TRUE(back) << c.name;
+    EXPECT_TRUE(SameKinds(*back, c.value)) << c.name;
+  }
 }
 
 }  // namespace

@@ -23,6 +23,24 @@ entities::OptId Configured(const std::string& id) {
   return id.empty() ? entities::OptId() : entities::OptId(id);
 }
 
+// What a table shows of an applied object: the cells of its row, and the
+// titles when it is the first row. Keeping only these, not the object, keeps
+// the memory of a run of many documents small.
+class TableRow final : public printer::TablePrintable {
+ public:
+  TableRow(const printer::TablePrintable& row, bool with_names) : values_(row.GetTableFieldsValues()) {
+    if (with_names) names_ = row.GetTableFieldsNames();
+  }
+  base::Result<std::vector<std::string>> GetTableFieldsNames() const override { return names_; }
+  base::Result<std::vector<std::string>> GetTableFieldsValues() const override { return values_; }
+  // Only for the printable form: a table printer never asks for it.
+  friend void WriteJson(base::json::Writer& w, const TableRow&) { w.Null(); }
+
+ private:
+  base::Result<std::vector<std::string>> names_ = std::vector<std::string>();
+  base::Result<std::vector<std::string>> values_;
+};
+
 }  // namespace
 
 base::Status doOnlyFilesCrudCmd(Tvxctl& tvx, const std::vector<std::string>& paths, FilesAction action) {
@@ -56,9 +74,13 @@ base::Status doOnlyFilesCrudCmd(Tvxctl& tvx, const std::vector<std::string>& pat
     return base::Fail(clierr::NewInputValidationError("%s", JoinLines(invalid)));
   }
 
+  std::shared_ptr<printer::Printer> out = tvx.Printer(cfg.Output);
+  const bool rows_only = action != FilesAction::kDelete && out->PrintsRowsOnly();
   std::vector<std::string> failures;
   std::vector<entities::EntityPtr> successes;
-  for (const entities::EntityPtr& doc : read.entities) {
+  std::vector<TableRow> rows;
+  std::vector<std::string> deleted;
+  for (entities::EntityPtr& doc : read.entities) {
     base::Result<entities::EntityPtr> done = doc;
     switch (action) {
       case FilesAction::kCreateOrUpdate:
@@ -76,22 +98,26 @@ base::Status doOnlyFilesCrudCmd(Tvxctl& tvx, const std::vector<std::string>& pat
     if (!done) {
       failures.push_back(
           base::Sprintf("error performing action with entity %s:\n\t%v\n", doc->GetFullID(), done.error()));
-      continue;
+    } else if (action == FilesAction::kDelete) {
+      deleted.push_back(base::Sprintf("%s %s has been successfully deleted", doc->GetKind(), doc->GetID()));
+    } else if (rows_only) {
+      rows.emplace_back(**done, rows.empty());
+    } else {
+      successes.push_back(std::move(*done));
     }
-    successes.push_back(std::move(*done));
+    // Applied: nothing of it is needed any more.
+    doc.reset();
   }
 
   base::Status printed = base::Ok();
   if (action == FilesAction::kDelete) {
-    std::vector<std::string> lines;
-    for (const entities::EntityPtr& e : successes) {
-      lines.push_back(base::Sprintf("%s %s has been successfully deleted", e->GetKind(), e->GetID()));
-    }
-    if (!lines.empty()) printed = PrintResult(tvx, JoinLines(lines));
+    if (!deleted.empty()) printed = out->Write(JoinLines(deleted));
+  } else if (rows_only) {
+    printed = rows.size() == 1 ? out->Write(rows.front()) : out->Write(rows);
   } else if (successes.size() == 1) {
-    printed = PrintResult(tvx, successes.front());
+    printed = out->Write(successes.front());
   } else {
-    printed = PrintResult(tvx, successes);
+    printed = out->Write(successes);
   }
 
   // When documents failed, that failure is the one reported; the printer's

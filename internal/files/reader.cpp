@@ -88,23 +88,34 @@ class fileReader final : public FileReader {
         return;
       }
     }
-    base::Result<std::vector<nlohmann::json>> docs = ReadYAMLAs<nlohmann::json>(*this, path);
-    if (!docs) {
-      // Named, so that among several -f paths the user knows which to fix.
-      result.errors.push_back(NewFileError(path, path + ": failed to read", docs.error()));
-      return;
-    }
-    for (size_t i = 0; i < docs->size(); ++i) {
-      const nlohmann::json& doc = (*docs)[i];
-      if (doc.empty()) continue;
+    // Each document is converted as soon as it is read, so that only one
+    // parsed document is held at a time; a file that fails to decode
+    // anywhere still loses all its documents.
+    ReadResult file;
+    size_t i = 0;
+    base::Status read = ForEachYAMLAs<nlohmann::json>(*this, path, [&](nlohmann::json&& doc) -> base::Status {
+      size_t index = i++;
+      if (doc.empty()) return base::Ok();
       base::Result<entities::EntityPtr> entity = asTarvexEntity(doc);
       if (!entity) {
-        result.errors.push_back(
-            NewFileError(path, base::Sprintf("%s, document %d", path, i), entity.error()));
-        continue;
+        file.errors.push_back(
+            NewFileError(path, base::Sprintf("%s, document %d", path, index), entity.error()));
+      } else {
+        file.entities.push_back(std::move(*entity));
       }
-      result.entities.push_back(std::move(*entity));
+      return base::Ok();
+    });
+    if (!read) {
+      // Named, so that among several -f paths the user knows which to fix.
+      result.errors.push_back(NewFileError(path, path + ": failed to read", read.error()));
+      return;
     }
+    Append(std::move(file), result);
+  }
+
+  static void Append(ReadResult&& from, ReadResult& to) {
+    std::move(from.entities.begin(), from.entities.end(), std::back_inserter(to.entities));
+    std::move(from.errors.begin(), from.errors.end(), std::back_inserter(to.errors));
   }
 
   void ReadDirectory(const std::string& dir, ReadResult& result) {
@@ -124,9 +135,7 @@ class fileReader final : public FileReader {
     std::sort(names.begin(), names.end());
     std::vector<std::string> files;
     for (const std::string& name : names) files.push_back(Join(dir, name));
-    ReadResult inner = ReadYAMLFiles(files, false);
-    std::move(inner.entities.begin(), inner.entities.end(), std::back_inserter(result.entities));
-    std::move(inner.errors.begin(), inner.errors.end(), std::back_inserter(result.errors));
+    Append(ReadYAMLFiles(files, false), result);
   }
 
   std::istream& stdin_;

@@ -63,19 +63,28 @@ base::Status ForEachDocument(std::string_view content,
 base::Status ReadYaml(base::yaml::TypedDecoder& d, const base::yaml::Node& root, nlohmann::json& out);
 }  // namespace internal
 
-// Every YAML document of the file, each into a new T, in order. T is a map
-// (nlohmann::json), or a record with its own
+// Hands every YAML document of the file, each read into a new T, to `each`
+// in order; the first failure (of reading, decoding or `each`) stops. T is a
+// map (nlohmann::json), or a record with its own
 // `base::Status ReadYaml(base::yaml::TypedDecoder&, const base::yaml::Node&, T&)`.
-template <class T>
-base::Result<std::vector<T>> ReadYAMLAs(FileReader& reader, std::string_view path) {
+template <class T, class F>
+base::Status ForEachYAMLAs(FileReader& reader, std::string_view path, F&& each) {
   ASSIGN_OR_RETURN(std::string content, reader.ReadFile(path));
-  std::vector<T> out;
-  TRY(internal::ForEachDocument(content, [&](const base::yaml::Node& root) -> base::Status {
+  return internal::ForEachDocument(content, [&](const base::yaml::Node& root) -> base::Status {
     base::yaml::TypedDecoder d;
     T value{};
     using internal::ReadYaml;
     TRY(ReadYaml(d, root, value));
     TRY(d.Finish());
+    return each(std::move(value));
+  });
+}
+
+// Every YAML document of the file, each into a new T, in order.
+template <class T>
+base::Result<std::vector<T>> ReadYAMLAs(FileReader& reader, std::string_view path) {
+  std::vector<T> out;
+  TRY(ForEachYAMLAs<T>(reader, path, [&](T&& value) -> base::Status {
     out.push_back(std::move(value));
     return base::Ok();
   }));

@@ -86,7 +86,8 @@ TEST_F(ReaderTest, FailuresAreCollected) {
              "---\napiVersion: v\nkind: Foo\nmetadata: {}\n"                 // 5
              "---\n" +
                  std::string(kApp));
-  dir_.Write("broken.yaml", std::string(kApp) + "---\na: [\n");
+  dir_.Write("broken.yaml",
+             std::string(kApp) + "---\napiVersion: v\nkind: Set\nmetadata: {}\nentity: {}\n---\na: [\n");
   ReadResult r = Read({"docs.yaml", "missing.yaml", "broken.yaml"});
   EXPECT_EQ(Ids(r), Strings{"Application /orgs/-/apps/shop"});
   const std::string docs = Path("docs.yaml");
@@ -102,7 +103,8 @@ TEST_F(ReaderTest, FailuresAreCollected) {
   EXPECT_EQ(texts[4], docs + ", document 5: top level entity property not present");
   EXPECT_EQ(texts[5], missing + ": stat " + missing + ": no such file or directory");
   EXPECT_EQ(texts[6].rfind(Path("broken.yaml") + ": failed to read: yaml: line ", 0), 0u) << texts[6];
-  // A syntax error loses the whole file, the good document before it included.
+  // A syntax error loses the whole file, the good document before it
+  // included, and the bad one before it is not reported.
   const auto* broken = base::As<FileError>(r.errors.back());
   ASSERT_NE(broken, nullptr);
   EXPECT_EQ(broken->Path, Path("broken.yaml"));

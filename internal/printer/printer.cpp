@@ -86,6 +86,7 @@ class TablePrinter final : public Printer {
     }
     return fallback_->Write(value);
   }
+  bool PrintsRowsOnly() const override { return true; }
 
  private:
   base::Status PrintRows(const std::vector<const TablePrintable*>& rows) {

@@ -179,6 +179,10 @@ class Printer {
  public:
   virtual ~Printer() = default;
   virtual base::Status Write(const Printable& value) = 0;
+  // True when a row, or a list of rows, is printed from the titles of its
+  // first row and the cells of each alone: a caller may then keep those in
+  // place of the values.
+  virtual bool PrintsRowsOnly() const { return false; }
 };
 
 // Gives the printer of a format name.
