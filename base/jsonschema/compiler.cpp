@@ -494,6 +494,10 @@ Status Compiler::Impl::Build(SchemaNode* node, const json& v) {
   if (r.vocab.applicator) TRY(BuildApplicators(node, v));
   Fuse(node);
   node->only_type = node->type_keyword != nullptr && node->keywords.size() == 1;
+  if (node->any.empty() && node->strings.size() == 1 &&
+      (node->type_keyword == nullptr || (node->type_mask & kStringBit) != 0)) {
+    node->string_check = dynamic_cast<const StringKeyword*>(node->strings.front());
+  }
   return Ok();
 }
 

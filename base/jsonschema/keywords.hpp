@@ -293,6 +293,8 @@ class StringKeyword final : public Keyword {
                 std::string source, std::shared_ptr<const Pattern> re)
       : Keyword(owner, "pattern"), min_(min), max_(max), source_(std::move(source)), re_(std::move(re)) {}
   bool Eval(const json& value, Context& ctx, Annotations* ann, Errors* out) const override;
+  // The yes/no answer for `s`, which need not be a JSON value.
+  bool Check(std::string_view s) const;
 
  private:
   std::optional<uint64_t> min_;
@@ -337,8 +339,11 @@ size_t CodePointCount(std::string_view s);
 
 namespace base::jsonschema::internal {
 
-// "a", "b", "c" for messages.
-std::string QuoteNames(const std::vector<std::string>& names);
+// Names that a message lists; they point into the schema or the instance,
+// which outlive the message's building.
+using NameList = std::vector<const std::string*>;
+// `prefix` "a", "b", "c" `suffix`, built in one allocation.
+std::string NamesMessage(std::string_view prefix, const NameList& names, std::string_view suffix);
 // 0, 2, 5 for messages.
 std::string JoinIndexes(const std::vector<size_t>& indexes);
 

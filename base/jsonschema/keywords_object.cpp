@@ -6,12 +6,17 @@
 
 namespace base::jsonschema::internal {
 
-std::string QuoteNames(const std::vector<std::string>& names) {
+std::string NamesMessage(std::string_view prefix, const NameList& names, std::string_view suffix) {
+  size_t size = prefix.size() + suffix.size();
+  for (const std::string* name : names) size += name->size() + 4;
   std::string out;
+  out.reserve(size);
+  out.append(prefix);
   for (size_t i = 0; i < names.size(); ++i) {
     if (i > 0) out.append(", ");
-    AppendQuoted(out, names[i]);
+    AppendQuoted(out, *names[i]);
   }
+  out.append(suffix);
   return out;
 }
 
@@ -37,9 +42,9 @@ int CompareName(const std::string& name, const std::string& key) {
   return name.compare(key);
 }
 
-std::string PropertiesPhrase(const std::vector<std::string>& names) {
-  return names.size() == 1 ? Concat("property ", QuoteNames(names), " does not match its schema")
-                           : Concat("properties ", QuoteNames(names), " do not match their schemas");
+std::string PropertiesPhrase(const NameList& names) {
+  return names.size() == 1 ? NamesMessage("property ", names, " does not match its schema")
+                           : NamesMessage("properties ", names, " do not match their schemas");
 }
 
 }  // namespace
@@ -48,16 +53,16 @@ bool DependentSchemasKeyword::Eval(const json& value, Context& ctx, Annotations*
   const auto& members = Members(value);
   bool ok = true;
   Errors causes;
-  std::vector<std::string> failed;
+  NameList failed;
   for (const auto& [name, node] : subs_) {
     if (members.find(name) == members.end()) continue;
     if (node->Eval(value, ctx, ann, out != nullptr ? &causes : nullptr)) continue;
     ok = false;
     if (out == nullptr) return false;
-    failed.push_back(name);
+    failed.push_back(&name);
   }
   if (!ok) {
-    out->push_back(Error(ctx, Concat("value does not match the schemas that depend on ", QuoteNames(failed)),
+    out->push_back(Error(ctx, NamesMessage("value does not match the schemas that depend on ", failed, ""),
                          std::move(causes)));
   }
   return ok;
@@ -68,16 +73,16 @@ bool DependentRequiredKeyword::Eval(const json& value, Context& ctx, Annotations
   bool ok = true;
   for (const auto& [name, required] : deps_) {
     if (members.find(name) == members.end()) continue;
-    std::vector<std::string> missing;
+    NameList missing;
     for (const std::string& r : required) {
       if (members.find(r) != members.end()) continue;
       if (out == nullptr) return false;
-      missing.push_back(r);
+      missing.push_back(&r);
     }
     if (missing.empty()) continue;
     ok = false;
-    out->push_back(
-        Error(ctx, Concat("property ", Quoted(name), " requires missing properties ", QuoteNames(missing))));
+    out->push_back(Error(
+        ctx, NamesMessage(Concat("property ", Quoted(name), " requires missing properties "), missing, "")));
   }
   return ok;
 }
@@ -164,7 +169,7 @@ bool PropertiesKeyword::Eval(const json& value, Context& ctx, Annotations* ann, 
   const bool additional_refused = additional_ != nullptr && additional_->is_bool && !additional_->bool_value;
   bool ok = true;
   Errors property_errors, pattern_errors, additional_errors;
-  std::vector<std::string> failed_properties, failed_patterns, failed_additional, refused;
+  NameList failed_properties, failed_patterns, failed_additional, refused;
   size_t next = 0;
   for (const auto& [key, member] : members) {
     bool matched = false;
@@ -174,7 +179,7 @@ bool PropertiesKeyword::Eval(const json& value, Context& ctx, Annotations* ann, 
       matched = true;
       if (!EvalChild(*properties_[next].second, member, ctx, &property_errors, &key, 0)) {
         ok = false;
-        failed_properties.push_back(key);
+        failed_properties.push_back(&key);
       }
     }
     for (const PatternSchema& p : patterns_) {
@@ -182,17 +187,17 @@ bool PropertiesKeyword::Eval(const json& value, Context& ctx, Annotations* ann, 
       matched = true;
       if (!EvalChild(*p.node, member, ctx, &pattern_errors, &key, 0)) {
         ok = false;
-        failed_patterns.push_back(key);
+        failed_patterns.push_back(&key);
       }
     }
     if (!matched && additional_ != nullptr) {
       matched = true;
       if (additional_refused) {
         ok = false;
-        refused.push_back(key);
+        refused.push_back(&key);
       } else if (!EvalChild(*additional_, member, ctx, &additional_errors, &key, 0)) {
         ok = false;
-        failed_additional.push_back(key);
+        failed_additional.push_back(&key);
       }
     }
     if (matched && ann != nullptr) ann->properties.push_back(&member);
@@ -207,7 +212,7 @@ bool PropertiesKeyword::Eval(const json& value, Context& ctx, Annotations* ann, 
   }
   if (!refused.empty()) {
     out->push_back(ctx.MakeError(*owner_, "additionalProperties",
-                                 Concat("additional properties ", QuoteNames(refused), " not allowed")));
+                                 NamesMessage("additional properties ", refused, " not allowed")));
   }
   if (!additional_errors.empty()) {
     out->push_back(ctx.MakeError(*owner_, "additionalProperties", PropertiesPhrase(failed_additional),
@@ -218,18 +223,26 @@ bool PropertiesKeyword::Eval(const json& value, Context& ctx, Annotations* ann, 
 
 bool RequiredKeyword::Eval(const json& value, Context& ctx, Annotations*, Errors* out) const {
   const auto& members = Members(value);
-  std::vector<std::string> missing;
+  NameList missing;
   for (const std::string& name : names_) {
     if (members.find(name) != members.end()) continue;
     if (out == nullptr) return false;
-    missing.push_back(name);
+    missing.push_back(&name);
   }
   if (missing.empty()) return true;
-  out->push_back(Error(ctx, Concat("missing properties ", QuoteNames(missing))));
+  out->push_back(Error(ctx, NamesMessage("missing properties ", missing, "")));
   return false;
 }
 
 bool NameValid(const SchemaNode& names, const std::string& name, Context& ctx) {
+  if (names.string_check != nullptr && !names.is_bool && ctx.depth < kMaxEvalDepth && !ctx.exhausted) {
+    // What evaluating the node would do, short of building a value for the name.
+    if (++ctx.steps > kMaxSteps) {
+      ctx.exhausted = true;
+      return false;
+    }
+    return names.string_check->Check(name);
+  }
   if (!ctx.name_scratch.is_string()) ctx.name_scratch = json::string_t();
   ctx.name_scratch.get_ref<std::string&>() = name;
   return names.Eval(ctx.name_scratch, ctx, nullptr, nullptr);
@@ -246,18 +259,17 @@ bool PropertyNamesKeyword::Eval(const json& value, Context& ctx, Annotations*, E
   if (out == nullptr) return false;
   bool ok = true;
   Errors causes;
-  std::vector<std::string> failed;
+  NameList failed;
   for (const auto& [key, member] : members) {
     if (!ctx.name_scratch.is_string()) ctx.name_scratch = json::string_t();
     ctx.name_scratch.get_ref<std::string&>() = key;
     if (EvalChild(*sub_, ctx.name_scratch, ctx, &causes, &key, 0)) continue;
     ok = false;
-    failed.push_back(key);
+    failed.push_back(&key);
   }
   if (!ok) {
-    std::string message = failed.size() == 1
-                              ? Concat("property name ", QuoteNames(failed), " is not valid")
-                              : Concat("property names ", QuoteNames(failed), " are not valid");
+    std::string message = failed.size() == 1 ? NamesMessage("property name ", failed, " is not valid")
+                                             : NamesMessage("property names ", failed, " are not valid");
     out->push_back(Error(ctx, std::move(message), std::move(causes)));
   }
   return ok;
@@ -271,24 +283,24 @@ bool UnevaluatedPropertiesKeyword::Eval(const json& value, Context& ctx, Annotat
   const bool refused_all = sub_->is_bool && !sub_->bool_value;
   bool ok = true;
   Errors causes;
-  std::vector<std::string> refused, failed;
+  NameList refused, failed;
   for (const auto& [key, member] : Members(value)) {
     if (std::binary_search(ann->properties.begin(), ann->properties.end(), &member, std::less<const json*>()))
       continue;
     if (refused_all) {
       if (out == nullptr) return false;
       ok = false;
-      refused.push_back(key);
+      refused.push_back(&key);
       continue;
     }
     if (EvalChild(*sub_, member, ctx, out != nullptr ? &causes : nullptr, &key, 0)) continue;
     if (out == nullptr) return false;
     ok = false;
-    failed.push_back(key);
+    failed.push_back(&key);
   }
   ann->all_properties = true;
   if (!refused.empty()) {
-    out->push_back(Error(ctx, Concat("unevaluated properties ", QuoteNames(refused), " not allowed")));
+    out->push_back(Error(ctx, NamesMessage("unevaluated properties ", refused, " not allowed")));
   }
   if (!failed.empty()) out->push_back(Error(ctx, PropertiesPhrase(failed), std::move(causes)));
   return ok;

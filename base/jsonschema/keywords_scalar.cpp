@@ -63,8 +63,15 @@ bool CountKeyword::Eval(const json& value, Context& ctx, Annotations*, Errors* o
   return false;
 }
 
+bool StringKeyword::Check(std::string_view s) const {
+  if (min_ && (s.size() + 3) / 4 < *min_ && CodePointCount(s) < *min_) return false;
+  if (max_ && s.size() > *max_ && CodePointCount(s) > *max_) return false;
+  return re_ == nullptr || PatternMatches(*re_, s);
+}
+
 bool StringKeyword::Eval(const json& value, Context& ctx, Annotations*, Errors* out) const {
   const std::string& s = value.get_ref<const std::string&>();
+  if (out == nullptr) return Check(s);
   // A code point takes one to four bytes: count only when the byte length leaves it open.
   std::optional<uint64_t> length;
   auto code_points = [&] {

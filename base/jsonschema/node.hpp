@@ -20,6 +20,7 @@ using nlohmann::json;
 using Errors = std::vector<ValidationError>;
 
 struct SchemaNode;
+class StringKeyword;
 
 // The instance types, as bits of a mask.
 enum TypeBit : uint8_t {
@@ -163,6 +164,9 @@ struct SchemaNode {
   std::vector<const Keyword*> collect_only;
   // A node that is only a "$ref": the fast pass goes straight to the target.
   const SchemaNode* alias = nullptr;
+  // A node whose only check of a string is this one (most "propertyNames"
+  // schemas): names are checked in place, without copying them into a value.
+  const StringKeyword* string_check = nullptr;
 
   // The checks that settle most evaluations are inline; the rest is EvalNode.
   bool Eval(const json& value, Context& ctx, Annotations* ann, Errors* out) const {
@@ -249,7 +253,15 @@ std::string ValueText(const json& value);
 // several; plain appends cost a fraction of Sprintf there.
 template <class... Parts>
 std::string Concat(const Parts&... parts) {
+  auto size = [](const auto& part) -> size_t {
+    if constexpr (std::is_integral_v<std::decay_t<decltype(part)>>) {
+      return 20;
+    } else {
+      return std::string_view(part).size();
+    }
+  };
   std::string out;
+  out.reserve((size(parts) + ...));
   auto add = [&out](const auto& part) {
     if constexpr (std::is_integral_v<std::decay_t<decltype(part)>>) {
       char digits[24];

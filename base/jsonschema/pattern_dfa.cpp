@@ -306,10 +306,15 @@ std::optional<PatternDfa> PatternDfa::Build(std::string_view pattern) {
     if (k == class_positions.size()) class_positions.push_back(column);
     dfa.class_of_[c] = static_cast<uint8_t>(k);
   }
-  dfa.classes_ = class_positions.size();
+  const size_t classes = class_positions.size();
+  dfa.row_ = classes + 1;
+  for (size_t c = 128; c < 256; ++c) dfa.class_of_[c] = static_cast<uint8_t>(classes);
 
   // Subset construction: a state is the set of positions just read.
+  enum Verdict : uint8_t { kGoOn, kMatchAtEnd, kMatchedHere, kDeadHere };
   std::vector<Bits> states;
+  std::vector<Verdict> verdicts;
+  std::vector<uint16_t> targets;  // [state * classes + class]
   std::unordered_map<Bits, uint16_t, BitsHash> ids;
   auto state_of = [&](const Bits& s) -> std::optional<uint16_t> {
     auto it = ids.find(s);
@@ -320,11 +325,11 @@ std::optional<PatternDfa> PatternDfa::Build(std::string_view pattern) {
     ids.emplace(s, id);
     Verdict v = kGoOn;
     if ((s & final_positions).Any()) {
-      v = anchored_end ? kMatchAtEnd : kMatched;
+      v = anchored_end ? kMatchAtEnd : kMatchedHere;
     } else if (!s.Any()) {
-      v = kDead;
+      v = kDeadHere;
     }
-    dfa.verdict_.push_back(v);
+    verdicts.push_back(v);
     return id;
   };
   Bits start;
@@ -333,30 +338,41 @@ std::optional<PatternDfa> PatternDfa::Build(std::string_view pattern) {
   for (size_t s = 0; s < states.size(); ++s) {
     Bits reachable;
     states[s].ForEach([&](size_t p) { reachable |= positions.follow(p); });
-    for (size_t k = 0; k < dfa.classes_; ++k) {
+    for (size_t k = 0; k < classes; ++k) {
       Bits next = reachable & class_positions[k];
       // Unanchored, a match may start after any character.
       if (!anchored_start) next.Set(0);
       auto id = state_of(next);
       if (!id) return std::nullopt;
-      dfa.next_.push_back(*id);
+      targets.push_back(*id);
     }
+  }
+  // A step that settles the answer says so in the table itself.
+  dfa.always_ = verdicts[0] == kMatchedHere;
+  for (size_t s = 0; s < states.size(); ++s) {
+    for (size_t k = 0; k < classes; ++k) {
+      const uint16_t t = targets[s * classes + k];
+      dfa.next_.push_back(verdicts[t] == kMatchedHere ? kMatched
+                          : verdicts[t] == kDeadHere  ? kDead
+                                                      : static_cast<int32_t>(t * dfa.row_));
+    }
+    dfa.next_.push_back(kNotAscii);
+    dfa.at_end_.push_back(verdicts[s] == kMatchAtEnd);
   }
   return dfa;
 }
 
 std::optional<bool> PatternDfa::Matches(std::string_view text) const {
-  size_t s = 0;
-  if (verdict_[0] == kMatched) return true;
+  if (always_) return true;
+  int32_t at = 0;
   for (char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u >= 128) return std::nullopt;
-    s = next_[s * classes_ + class_of_[u]];
-    const Verdict v = verdict_[s];
-    if (v == kMatched) return true;
-    if (v == kDead) return false;
+    at = next_[static_cast<size_t>(at) + class_of_[static_cast<unsigned char>(c)]];
+    if (at < 0) {
+      if (at == kNotAscii) return std::nullopt;
+      return at == kMatched;
+    }
   }
-  return verdict_[s] == kMatchAtEnd;
+  return at_end_[static_cast<size_t>(at) / row_];
 }
 
 }  // namespace base::jsonschema::internal

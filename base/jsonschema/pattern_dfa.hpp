@@ -24,13 +24,17 @@ class PatternDfa {
   std::optional<bool> Matches(std::string_view text) const;
 
  private:
-  // What reaching a state means.
-  enum Verdict : uint8_t { kGoOn, kMatchAtEnd, kMatched, kDead };
+  // Table entries: the offset of the next state's row, or one of these.
+  static constexpr int32_t kMatched = -1;  // the text matches whatever follows
+  static constexpr int32_t kDead = -2;     // the text cannot match whatever follows
+  static constexpr int32_t kNotAscii = -3;
 
-  std::array<uint8_t, 128> class_of_{};
-  size_t classes_ = 0;
-  std::vector<uint16_t> next_;  // [state * classes_ + class]
-  std::vector<Verdict> verdict_;
+  // Bytes of 128 and above have the last column, which holds kNotAscii.
+  std::array<uint8_t, 256> class_of_{};
+  size_t row_ = 0;             // columns of a row
+  std::vector<int32_t> next_;  // [row offset + class]
+  std::vector<bool> at_end_;   // [state]: a match when the text ends here
+  bool always_ = false;        // matches before reading anything
 };
 
 }  // namespace base::jsonschema::internal

@@ -289,6 +289,9 @@ Status Schema::Validate(const nlohmann::json& instance) const {
   // One pass that collects every cause with its locations; subschemas that
   // pass the fast check on the way cost no more than they do in IsValid.
   Context ctx;
+  // Sized once for the usual depths, so that a validation does not grow them step by step.
+  ctx.path.reserve(16);
+  ctx.frames.reserve(8);
   ctx.frames.push_back({nullptr, {}, root_->document_pointer.size()});
   Errors causes;
   const bool ok = root_->Eval(instance, ctx, nullptr, &causes);
