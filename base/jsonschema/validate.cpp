@@ -161,7 +161,9 @@ bool SchemaNode::EvalNode(const json& value, Context& ctx, Annotations* ann, Err
   return ok;
 }
 
-bool SchemaNode::EvalKeywords(const json& value, Context& ctx, Annotations* a, Errors* out) const {
+// Inlined into EvalNode: a call per node costs as much as its checks.
+[[gnu::always_inline]] inline bool SchemaNode::EvalKeywords(const json& value, Context& ctx, Annotations* a,
+                                                         Errors* out) const {
   if (out == nullptr) {
     for (const Keyword* k : any) {
       if (!k->Eval(value, ctx, a, nullptr)) return false;
