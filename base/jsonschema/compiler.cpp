@@ -1,5 +1,6 @@
 // Compilation: scanning documents for resources and anchors, resolving
 // references, and building the keyword objects of each schema node.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -494,6 +495,16 @@ Status Compiler::Impl::Build(SchemaNode* node, const json& v) {
   if (r.vocab.applicator) TRY(BuildApplicators(node, v));
   Fuse(node);
   node->only_type = node->type_keyword != nullptr && node->keywords.size() == 1;
+  node->leaf = !node->is_bool && !node->own_annotations &&
+               std::all_of(node->keywords.begin(), node->keywords.end(), [](const auto& k) {
+                 const Keyword* p = k.get();
+                 return dynamic_cast<const TypeKeyword*>(p) || dynamic_cast<const EnumKeyword*>(p) ||
+                        dynamic_cast<const ConstKeyword*>(p) || dynamic_cast<const RequiredKeyword*>(p) ||
+                        dynamic_cast<const DependentRequiredKeyword*>(p) ||
+                        dynamic_cast<const UniqueItemsKeyword*>(p) || dynamic_cast<const CountKeyword*>(p) ||
+                        dynamic_cast<const StringKeyword*>(p) || dynamic_cast<const BoundKeyword*>(p) ||
+                        dynamic_cast<const MultipleOfKeyword*>(p);
+               });
   if (node->any.empty() && node->strings.size() == 1 &&
       (node->type_keyword == nullptr || (node->type_mask & kStringBit) != 0)) {
     node->string_check = dynamic_cast<const StringKeyword*>(node->strings.front());

@@ -148,6 +148,9 @@ struct SchemaNode {
   const Keyword* type_keyword = nullptr;
   // Nothing but "type": the inline check settles it.
   bool only_type = false;
+  // Only keywords that evaluate no subschema: the fast pass needs neither the
+  // depth, the dynamic scope nor annotations for it.
+  bool leaf = false;
   const Resource* resource = nullptr;
   std::string document_pointer;
   std::string location;  // resource URI, '#', pointer inside the resource

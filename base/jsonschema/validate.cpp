@@ -127,6 +127,15 @@ const std::vector<const Keyword*>* TypedKeywords(const SchemaNode& node, const j
 bool SchemaNode::IntegralFloat(double d) { return std::isfinite(d) && std::floor(d) == d; }
 
 bool SchemaNode::EvalNode(const json& value, Context& ctx, Annotations* ann, Errors* out) const {
+  if (leaf && out == nullptr) {
+    // The checks below, less what only nested evaluation needs.
+    if (ctx.depth >= kMaxEvalDepth || ctx.exhausted) return false;
+    if (++ctx.steps > kMaxSteps) {
+      ctx.exhausted = true;
+      return false;
+    }
+    return EvalKeywords(value, ctx, nullptr, nullptr);
+  }
   if (is_bool) {
     if (out != nullptr) out->push_back(ctx.MakeError(*this, "", "no value is allowed here"));
     return false;
@@ -161,7 +170,9 @@ bool SchemaNode::EvalNode(const json& value, Context& ctx, Annotations* ann, Err
   return ok;
 }
 
-bool SchemaNode::EvalKeywords(const json& value, Context& ctx, Annotations* a, Errors* out) const {
+// Inlined into EvalNode: a call per node costs as much as its checks.
+[[gnu::always_inline]] inline bool SchemaNode::EvalKeywords(const json& value, Context& ctx, Annotations* a,
+                                                            Errors* out) const {
   if (out == nullptr) {
     for (const Keyword* k : any) {
       if (!k->Eval(value, ctx, a, nullptr)) return false;

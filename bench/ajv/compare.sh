@@ -14,6 +14,10 @@ trap 'rm -rf "$work"' EXIT
 
 (cd "$here" && npm install --no-audit --no-fund --silent >/dev/null)
 "$bench" --write_corpus="$work/corpus.json"
-"$bench" --schema="$schema" --corpus="$work/corpus.json" --benchmark_filter='IsValid|Validate' \
-  --benchmark_repetitions=5 --benchmark_out="$work/ours.json" --benchmark_out_format=json >/dev/null
-node "$here/bench.js" "$schema" "$work/corpus.json" "$work/ours.json"
+# bench.js runs ours between its own rounds. Short repetitions, of which it
+# takes the best as it does of ajv's single-pass rounds: on a loaded machine
+# long ones rarely miss every pause.
+node "$here/bench.js" "$schema" "$work/corpus.json" "$work/ours.json" \
+  "$bench" --schema="$schema" --corpus="$work/corpus.json" --benchmark_filter='IsValid|Validate' \
+  --benchmark_repetitions=10 --benchmark_min_time=0.05 --benchmark_out="$work/ours.json" \
+  --benchmark_out_format=json
