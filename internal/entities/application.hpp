@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "base/timefmt/time.hpp"
+#include "internal/entities/box.hpp"
 #include "internal/entities/deployment.hpp"
 #include "internal/entities/kind.hpp"
 
@@ -114,7 +115,7 @@ struct EnvironmentStatus {
   static constexpr std::string_view kJsonTypeName = "EnvironmentStatus";
   base::timefmt::Time CreatedAt;
   std::string CreatedBy;
-  std::optional<Deployment> LastDeploy;
+  Box<Deployment> LastDeploy;
   static constexpr auto Fields() {
     using R = EnvironmentStatus;
     return std::tuple{Required("created_at", &R::CreatedAt), Required("created_by", &R::CreatedBy),

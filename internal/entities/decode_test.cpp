@@ -111,6 +111,15 @@ TEST(EntityWrite, DocumentLayout) {
       R"("created_by":"u","last_deploy":{"apiVersion":"v","entity":{"set_id":"s1"},"kind":"Deployment",)"
       R"("metadata":{"id":"d1"}}}})");
 
+  // A copy holds a last deployment of its own; null reads as none.
+  EnvironmentStatus status = *env.Status;
+  status.LastDeploy->Entity.SetId = "s2";
+  EXPECT_EQ(env.Status->LastDeploy->Entity.SetId, "s1");
+  status = Decoded<EnvironmentStatus>(
+      R"({"created_by":"u","created_at":"2024-05-17T09:30:00Z","last_deploy":null})");
+  EXPECT_FALSE(status.LastDeploy);
+  EXPECT_EQ(base::json::Marshal(status).value(), R"({"created_at":"2024-05-17T09:30:00Z","created_by":"u"})");
+
   // Required members are always written, optional lists and maps only when not empty.
   ResourceDriver driver;
   driver.Entity.Template = "text";

@@ -34,6 +34,7 @@
 #include "base/json/decode.hpp"
 #include "base/json/writer.hpp"
 #include "base/timefmt/time.hpp"
+#include "internal/entities/box.hpp"
 
 namespace tvx::entities {
 
@@ -83,6 +84,8 @@ template <class T>
 inline constexpr bool kIsOptional = false;
 template <class T>
 inline constexpr bool kIsOptional<std::optional<T>> = true;
+template <class T>
+inline constexpr bool kIsOptional<Box<T>> = true;
 
 template <class M>
 void ReadMember(base::json::Decoder& d, const nlohmann::json& v, M& out, bool map) {
