@@ -177,8 +177,8 @@ class PropertiesKeyword final : public Keyword {
  private:
   bool EvalByLookup(const json& value, Context& ctx) const;
   bool EvalFast(const json& value, Context& ctx, Annotations* ann) const;
-  NamedNodes properties_;       // sorted by name, like the members of an object
-  std::vector<bool> required_;  // per property, when "required" is fused in
+  NamedNodes properties_;          // sorted by name, like the members of an object
+  std::vector<uint8_t> required_;  // per property: 1 when a fused "required" names it
   size_t required_count_ = 0;
   const SchemaNode* names_ = nullptr;  // "propertyNames", when fused in
   std::vector<PatternSchema> patterns_;

@@ -95,20 +95,21 @@ PropertiesKeyword::PropertiesKeyword(const SchemaNode* owner, NamedNodes propert
       additional_(additional) {
   std::sort(properties_.begin(), properties_.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
+  required_.assign(properties_.size(), 0);
 }
 
 bool PropertiesKeyword::FuseRequired(const std::vector<std::string>& names) {
   if (patterns_.empty() && additional_ == nullptr) return false;
-  std::vector<bool> flags(properties_.size(), false);
+  std::vector<uint8_t> flags(properties_.size(), 0);
   for (const std::string& name : names) {
     auto it = std::lower_bound(properties_.begin(), properties_.end(), name,
                                [](const auto& p, const std::string& n) { return p.first < n; });
     if (it == properties_.end() || it->first != name) return false;
-    flags[it - properties_.begin()] = true;
+    flags[it - properties_.begin()] = 1;
   }
   required_ = std::move(flags);
   required_count_ = 0;
-  for (bool f : required_) required_count_ += f ? 1 : 0;
+  for (uint8_t f : required_) required_count_ += f;
   return true;
 }
 
@@ -135,7 +136,7 @@ bool PropertiesKeyword::EvalFast(const json& value, Context& ctx, Annotations* a
       if (c > 0) break;
       if (c == 0) {
         matched = true;
-        if (!required_.empty() && required_[next]) ++required_seen;
+        required_seen += required_[next];
         if (!properties_[next].second->Eval(member, ctx, nullptr, nullptr)) return false;
         ++next;
         break;
