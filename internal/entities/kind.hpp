@@ -12,6 +12,7 @@
 
 #include "base/errors/errors.hpp"
 #include "base/timefmt/time.hpp"
+#include "internal/entities/box.hpp"
 #include "internal/entities/entity.hpp"
 #include "internal/entities/fields.hpp"
 
@@ -33,6 +34,17 @@ namespace tvx::entities {
 // The status member of EnvironmentType, which has none.
 struct NoStatus {};
 
+// An optional status is kept on the heap: documents that users apply rarely
+// carry one, and those waiting to be applied stay small.
+template <class S>
+struct StatusStorage {
+  using type = S;
+};
+template <class T>
+struct StatusStorage<std::optional<T>> {
+  using type = Box<T>;
+};
+
 // The envelope of every kind's record: `Self` is the record, M, E and S the
 // types of its metadata, entity and status. A free-form entity or status is
 // a JSON value; an S of std::optional is left out when absent, a free-form
@@ -44,7 +56,7 @@ class Document : public Entity {
   E Entity;
   std::string Kind;
   M Metadata;
-  S Status;
+  typename StatusStorage<S>::type Status;
 
   static constexpr auto Fields() {
     using R = Document;

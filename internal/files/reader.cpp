@@ -113,9 +113,19 @@ class fileReader final : public FileReader {
     Append(std::move(file), result);
   }
 
+  // Into an empty list the other list moves whole: a second list as long as
+  // a large file's would only add to the peak.
+  template <class T>
+  static void Append(std::vector<T>&& from, std::vector<T>& to) {
+    if (to.empty()) {
+      to = std::move(from);
+      return;
+    }
+    std::move(from.begin(), from.end(), std::back_inserter(to));
+  }
   static void Append(ReadResult&& from, ReadResult& to) {
-    std::move(from.entities.begin(), from.entities.end(), std::back_inserter(to.entities));
-    std::move(from.errors.begin(), from.errors.end(), std::back_inserter(to.errors));
+    Append(std::move(from.entities), to.entities);
+    Append(std::move(from.errors), to.errors);
   }
 
   void ReadDirectory(const std::string& dir, ReadResult& result) {
