@@ -1,3 +1,7 @@
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
 #include "internal/clierr/clierr.hpp"
 #include "internal/cmd/commands.hpp"
 #include "internal/cmd/create.hpp"
@@ -25,20 +29,47 @@ entities::OptId Configured(const std::string& id) {
 
 // What a table shows of an applied object: the cells of its row, and the
 // titles when it is the first row. Keeping only these, not the object, keeps
-// the memory of a run of many documents small.
+// the memory of a run of many documents small; the cells are packed into one
+// text, each behind its length.
 class TableRow final : public printer::TablePrintable {
  public:
-  TableRow(const printer::TablePrintable& row, bool with_names) : values_(row.GetTableFieldsValues()) {
-    if (with_names) names_ = row.GetTableFieldsNames();
+  TableRow(const printer::TablePrintable& row, bool with_names) {
+    if (with_names)
+      names_ = std::make_unique<base::Result<std::vector<std::string>>>(row.GetTableFieldsNames());
+    base::Result<std::vector<std::string>> values = row.GetTableFieldsValues();
+    if (!values) {
+      error_ = std::make_unique<base::Error>(values.error());
+      return;
+    }
+    for (const std::string& cell : *values) {
+      const auto size = static_cast<uint32_t>(cell.size());
+      cells_.append(reinterpret_cast<const char*>(&size), sizeof size);
+      cells_ += cell;
+    }
   }
-  base::Result<std::vector<std::string>> GetTableFieldsNames() const override { return names_; }
-  base::Result<std::vector<std::string>> GetTableFieldsValues() const override { return values_; }
+  base::Result<std::vector<std::string>> GetTableFieldsNames() const override {
+    return names_ ? *names_ : std::vector<std::string>();
+  }
+  base::Result<std::vector<std::string>> GetTableFieldsValues() const override {
+    if (error_) return base::Fail(*error_);
+    std::vector<std::string> out;
+    for (size_t at = 0; at < cells_.size();) {
+      uint32_t size = 0;
+      std::memcpy(&size, cells_.data() + at, sizeof size);
+      at += sizeof size;
+      out.emplace_back(cells_, at, size);
+      at += size;
+    }
+    return out;
+  }
   // Only for the printable form: a table printer never asks for it.
   friend void WriteJson(base::json::Writer& w, const TableRow&) { w.Null(); }
 
  private:
-  base::Result<std::vector<std::string>> names_ = std::vector<std::string>();
-  base::Result<std::vector<std::string>> values_;
+  std::string cells_;
+  // Both rarely there, so held apart.
+  std::unique_ptr<base::Result<std::vector<std::string>>> names_;
+  std::unique_ptr<base::Error> error_;
 };
 
 }  // namespace

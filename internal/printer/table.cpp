@@ -19,22 +19,25 @@ std::vector<std::string_view> SplitLines(std::string_view cell) {
 }  // namespace
 
 std::string LayoutTable(const std::vector<std::vector<std::string>>& lines) {
-  // Every row as its cells' lines.
-  std::vector<std::vector<std::vector<std::string_view>>> rows;
+  // Widths first, then one row at a time: only one row's cells are split at
+  // a time, however long the table.
   std::vector<size_t> widths;
   for (const auto& line : lines) {
-    auto& row = rows.emplace_back();
+    if (widths.size() < line.size()) widths.resize(line.size(), 0);
     for (size_t col = 0; col < line.size(); ++col) {
-      row.push_back(SplitLines(line[col]));
-      if (widths.size() <= col) widths.resize(col + 1, 0);
-      for (std::string_view part : row.back())
+      for (std::string_view part : SplitLines(line[col]))
         widths[col] = std::max(widths[col], base::textwidth::Width(part));
     }
   }
   std::string out;
-  for (const auto& row : rows) {
+  std::vector<std::vector<std::string_view>> row;
+  for (const auto& line : lines) {
+    row.clear();
     size_t height = 1;
-    for (const auto& cell : row) height = std::max(height, cell.size());
+    for (const std::string& cell : line) {
+      row.push_back(SplitLines(cell));
+      height = std::max(height, row.back().size());
+    }
     for (size_t k = 0; k < height; ++k) {
       for (size_t col = 0; col < row.size(); ++col) {
         std::string_view text = k < row[col].size() ? row[col][k] : std::string_view();
