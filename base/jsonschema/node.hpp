@@ -178,6 +178,7 @@ struct SchemaNode {
     if (out == nullptr && type_keyword != nullptr) {
       if ((type_mask & TypeBitsOf(value)) == 0) return false;
       if (only_type) return true;
+      if (leaf) return EvalLeaf(value, ctx);
     }
     return EvalNode(value, ctx, ann, out);
   }
@@ -209,6 +210,7 @@ struct SchemaNode {
  private:
   static bool IntegralFloat(double d);
   bool EvalNode(const json& value, Context& ctx, Annotations* ann, Errors* out) const;
+  bool EvalLeaf(const json& value, Context& ctx) const;
   bool EvalKeywords(const json& value, Context& ctx, Annotations* ann, Errors* out) const;
 };
 

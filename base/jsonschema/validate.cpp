@@ -126,16 +126,19 @@ const std::vector<const Keyword*>* TypedKeywords(const SchemaNode& node, const j
 
 bool SchemaNode::IntegralFloat(double d) { return std::isfinite(d) && std::floor(d) == d; }
 
-bool SchemaNode::EvalNode(const json& value, Context& ctx, Annotations* ann, Errors* out) const {
-  if (leaf && out == nullptr) {
-    // The checks below, less what only nested evaluation needs.
-    if (ctx.depth >= kMaxEvalDepth || ctx.exhausted) return false;
-    if (++ctx.steps > kMaxSteps) {
-      ctx.exhausted = true;
-      return false;
-    }
-    return EvalKeywords(value, ctx, nullptr, nullptr);
+// The fast pass on a leaf: EvalNode's checks, less what only nested
+// evaluation needs, in a call that saves few registers.
+bool SchemaNode::EvalLeaf(const json& value, Context& ctx) const {
+  if (ctx.depth >= kMaxEvalDepth || ctx.exhausted) return false;
+  if (++ctx.steps > kMaxSteps) {
+    ctx.exhausted = true;
+    return false;
   }
+  return EvalKeywords(value, ctx, nullptr, nullptr);
+}
+
+bool SchemaNode::EvalNode(const json& value, Context& ctx, Annotations* ann, Errors* out) const {
+  if (leaf && out == nullptr) return EvalLeaf(value, ctx);
   if (is_bool) {
     if (out != nullptr) out->push_back(ctx.MakeError(*this, "", "no value is allowed here"));
     return false;
