@@ -45,22 +45,45 @@ bool AppendBounded(std::string& out, std::string_view data, std::size_t limit) {
   return true;
 }
 
-Result<std::string> ReadAll(int fd, std::size_t limit, std::string_view name) {
-  std::string out;
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    if (static_cast<std::size_t>(st.st_size) > limit) return Fail(TooLargeError(name, limit));
-    out.reserve(static_cast<std::size_t>(st.st_size));
+std::size_t BoundedReader::SizeHint() {
+  if (!sized_) {
+    sized_ = true;
+    struct stat st;
+    if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+      size_ = static_cast<std::size_t>(st.st_size);
   }
-  char buf[kChunk];
+  return size_;
+}
+
+Result<std::size_t> BoundedReader::Read(char* buf, std::size_t size) {
+  if (SizeHint() > limit_) return Fail(TooLargeError(name_, limit_));
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    ssize_t n = ::read(fd_, buf, size);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return Fail(Error::OfKind(ReadFailure{errno}));
+    total_ += static_cast<std::size_t>(n);
+    if (total_ > limit_) return Fail(TooLargeError(name_, limit_));
+    return static_cast<std::size_t>(n);
+  }
+}
+
+Status BoundedReader::Drain() {
+  char buf[kChunk];
+  for (;;) {
+    ASSIGN_OR_RETURN(std::size_t n, Read(buf, sizeof buf));
+    if (n == 0) return Ok();
+  }
+}
+
+Result<std::string> ReadAll(int fd, std::size_t limit, std::string_view name) {
+  BoundedReader reader(fd, limit, name);
+  std::string out;
+  if (std::size_t size = reader.SizeHint(); size > 0 && size <= limit) out.reserve(size);
+  char buf[kChunk];
+  for (;;) {
+    ASSIGN_OR_RETURN(std::size_t n, reader.Read(buf, sizeof buf));
     if (n == 0) return out;
-    if (!AppendBounded(out, std::string_view(buf, static_cast<std::size_t>(n)), limit)) {
-      return Fail(TooLargeError(name, limit));
-    }
+    if (!AppendBounded(out, std::string_view(buf, n), limit)) return Fail(TooLargeError(name, limit));
   }
 }
 

@@ -35,6 +35,28 @@ bool AppendBounded(std::string& out, std::string_view data, std::size_t limit);
 // allocated once.
 Result<std::string> ReadAll(int fd, std::size_t limit, std::string_view name);
 
+// Reads `fd` a piece at a time under ReadAll's rules and with its errors, for
+// a reader that need not hold the whole input at once.
+class BoundedReader {
+ public:
+  BoundedReader(int fd, std::size_t limit, std::string_view name) : fd_(fd), limit_(limit), name_(name) {}
+  // The size of a regular file that is not empty (checked against the limit
+  // on the first Read), else 0.
+  std::size_t SizeHint();
+  // Up to `size` bytes into `buf`; 0 at the end.
+  Result<std::size_t> Read(char* buf, std::size_t size);
+  // Reads on to the end: the error that a whole read would have met, if any.
+  Status Drain();
+
+ private:
+  int fd_;
+  std::size_t limit_;
+  std::string_view name_;
+  bool sized_ = false;
+  std::size_t size_ = 0;
+  std::size_t total_ = 0;
+};
+
 // Reads `in` to its end.
 Result<std::string> ReadAll(std::istream& in, std::size_t limit, std::string_view name);
 

@@ -93,9 +93,21 @@ struct Reader::Impl {
   std::vector<const Node*> pending;
   size_t depth = 0;
 
+  Reader::Source source;
+
   Impl(std::string_view text, const Options& o) : options(o) {
     yaml_parser_initialize(&parser);
     yaml_parser_set_input_string(&parser, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+  }
+  Impl(Reader::Source s, const Options& o) : options(o), source(std::move(s)) {
+    yaml_parser_initialize(&parser);
+    yaml_parser_set_input(&parser, &Impl::Fill, this);
+  }
+  static int Fill(void* data, unsigned char* buffer, size_t size, size_t* size_read) {
+    std::optional<size_t> n = static_cast<Impl*>(data)->source(reinterpret_cast<char*>(buffer), size);
+    if (!n) return 0;
+    *size_read = *n;
+    return 1;
   }
   ~Impl() { yaml_parser_delete(&parser); }
 
@@ -206,6 +218,8 @@ struct Reader::Impl {
 
 Reader::Reader(std::string_view text, const Options& options)
     : impl_(std::make_unique<Impl>(text, options)) {}
+Reader::Reader(Source source, const Options& options)
+    : impl_(std::make_unique<Impl>(std::move(source), options)) {}
 Reader::~Reader() = default;
 
 Result<std::optional<Document>> Reader::Next() {

@@ -1,6 +1,8 @@
 // Reading YAML streams into node trees, one document at a time.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +29,12 @@ class Reader {
   // `text` must outlive the reader. Only options.rules and options.max_depth
   // matter here.
   explicit Reader(std::string_view text, const Options& options = {});
+  // Reads the stream a piece at a time from `source`, which fills up to the
+  // given number of bytes and gives how many it filled (0 at the end), or
+  // nullopt when it fails: the parser then stops with an input error, and the
+  // source knows what went wrong.
+  using Source = std::function<std::optional<size_t>(char*, size_t)>;
+  explicit Reader(Source source, const Options& options = {});
   ~Reader();
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;

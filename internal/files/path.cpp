@@ -70,18 +70,49 @@ std::string Join(std::string_view dir, std::string_view name) {
   return Clean(std::string(dir) + "/" + std::string(name));
 }
 
+namespace {
+
+// A read failure worded with the path; an input beyond the limit as it stands.
+base::Error ReadError(std::string_view path, const base::Error& e) {
+  if (const base::io::ReadFailure* f = base::As<base::io::ReadFailure>(e))
+    return NewPathError("read", path, f->errnum);
+  return e;
+}
+
+}  // namespace
+
 base::Result<std::string> ReadWholeFile(std::string_view path) {
   std::string p(path);
   int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return base::Fail(NewPathError("open", path, errno));
   base::Result<std::string> out = base::io::ReadAll(fd, kMaxFileBytes, path);
   ::close(fd);
-  if (!out) {
-    if (const base::io::ReadFailure* f = base::As<base::io::ReadFailure>(out.error())) {
-      return base::Fail(NewPathError("read", path, f->errnum));
-    }
-  }
+  if (!out) return base::Fail(ReadError(path, out.error()));
   return out;
+}
+
+base::Status ReadFileInPieces(std::string_view path,
+                              const std::function<base::Status(const ByteSource&)>& consume) {
+  std::string p(path);
+  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return base::Fail(NewPathError("open", path, errno));
+  base::io::BoundedReader reader(fd, kMaxFileBytes, path);
+  std::optional<base::Error> failed;
+  ByteSource source = [&](char* buf, std::size_t size) -> std::optional<std::size_t> {
+    base::Result<std::size_t> n = reader.Read(buf, size);
+    if (!n) {
+      failed = n.error();
+      return std::nullopt;
+    }
+    return *n;
+  };
+  base::Status done = consume(source);
+  if (!done && !failed) {
+    if (base::Status rest = reader.Drain(); !rest) failed = rest.error();
+  }
+  ::close(fd);
+  if (failed) return base::Fail(ReadError(path, *failed));
+  return done;
 }
 
 }  // namespace tvx::files

@@ -2,6 +2,8 @@
 // messages show them.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,5 +41,16 @@ inline constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
 
 // The whole content of a file, up to kMaxFileBytes.
 base::Result<std::string> ReadWholeFile(std::string_view path);
+
+// Fills up to the given number of bytes and gives how many it filled (0 at
+// the end), or nullopt when reading failed.
+using ByteSource = std::function<std::optional<std::size_t>(char*, std::size_t)>;
+
+// Hands `consume` the file's content a piece at a time, so that it need not
+// be held whole, under ReadWholeFile's limit and with its errors: a failure to
+// read comes back in place of `consume`'s own failure, also when it lies
+// beyond the point where `consume` stopped, as a whole read would meet it first.
+base::Status ReadFileInPieces(std::string_view path,
+                              const std::function<base::Status(const ByteSource&)>& consume);
 
 }  // namespace tvx::files

@@ -24,14 +24,31 @@ base::Error NewFileError(std::string path, std::string message, std::optional<ba
 
 namespace internal {
 
-base::Status ForEachDocument(std::string_view content,
-                             const std::function<base::Status(const base::yaml::Node&)>& each) {
-  base::yaml::Reader reader(content);
+namespace {
+
+base::Status EachDocument(base::yaml::Reader& reader,
+                          const std::function<base::Status(const base::yaml::Node&)>& each) {
   while (true) {
     ASSIGN_OR_RETURN(std::optional<base::yaml::Document> doc, reader.Next());
     if (!doc) return base::Ok();
     TRY(each(doc->Root()));
   }
+}
+
+}  // namespace
+
+base::Status ForEachDocument(std::string_view content,
+                             const std::function<base::Status(const base::yaml::Node&)>& each) {
+  base::yaml::Reader reader(content);
+  return EachDocument(reader, each);
+}
+
+base::Status ForEachDocumentOfFile(std::string_view path,
+                                   const std::function<base::Status(const base::yaml::Node&)>& each) {
+  return ReadFileInPieces(path, [&](const ByteSource& source) {
+    base::yaml::Reader reader(source);
+    return EachDocument(reader, each);
+  });
 }
 
 base::Status ReadYaml(base::yaml::TypedDecoder& d, const base::yaml::Node& root, nlohmann::json& out) {
@@ -93,7 +110,7 @@ class fileReader final : public FileReader {
     // anywhere still loses all its documents.
     ReadResult file;
     size_t i = 0;
-    base::Status read = ForEachYAMLAs<nlohmann::json>(*this, path, [&](nlohmann::json&& doc) -> base::Status {
+    auto convert = [&](nlohmann::json&& doc) -> base::Status {
       size_t index = i++;
       if (doc.empty()) return base::Ok();
       base::Result<entities::EntityPtr> entity = asTarvexEntity(doc);
@@ -104,7 +121,11 @@ class fileReader final : public FileReader {
         file.entities.push_back(std::move(*entity));
       }
       return base::Ok();
-    });
+    };
+    // A file is read a piece at a time: only the documents it holds are kept.
+    base::Status read =
+        path == "-" ? ForEachYAMLAs<nlohmann::json>(*this, path, convert)
+                    : internal::ForEachDocumentOfFile(path, internal::DecodeEach<nlohmann::json>(convert));
     if (!read) {
       // Named, so that among several -f paths the user knows which to fix.
       result.errors.push_back(NewFileError(path, path + ": failed to read", read.error()));

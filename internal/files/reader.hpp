@@ -58,9 +58,28 @@ namespace internal {
 // (an empty document's root is a null scalar); the first error stops.
 base::Status ForEachDocument(std::string_view content,
                              const std::function<base::Status(const base::yaml::Node&)>& each);
+// The same for a file read a piece at a time, with the errors of reading it
+// whole (ReadFileInPieces).
+base::Status ForEachDocumentOfFile(std::string_view path,
+                                   const std::function<base::Status(const base::yaml::Node&)>& each);
 // A document as a map: no keys for an empty or null document; a document
 // that is not a mapping is an error.
 base::Status ReadYaml(base::yaml::TypedDecoder& d, const base::yaml::Node& root, nlohmann::json& out);
+}  // namespace internal
+
+namespace internal {
+// Reads a document's root into a new T and hands that to `each`.
+template <class T, class F>
+auto DecodeEach(F& each) {
+  return [&each](const base::yaml::Node& root) -> base::Status {
+    base::yaml::TypedDecoder d;
+    T value{};
+    using internal::ReadYaml;
+    TRY(ReadYaml(d, root, value));
+    TRY(d.Finish());
+    return each(std::move(value));
+  };
+}
 }  // namespace internal
 
 // Hands every YAML document of the file, each read into a new T, to `each`
@@ -70,14 +89,7 @@ base::Status ReadYaml(base::yaml::TypedDecoder& d, const base::yaml::Node& root,
 template <class T, class F>
 base::Status ForEachYAMLAs(FileReader& reader, std::string_view path, F&& each) {
   ASSIGN_OR_RETURN(std::string content, reader.ReadFile(path));
-  return internal::ForEachDocument(content, [&](const base::yaml::Node& root) -> base::Status {
-    base::yaml::TypedDecoder d;
-    T value{};
-    using internal::ReadYaml;
-    TRY(ReadYaml(d, root, value));
-    TRY(d.Finish());
-    return each(std::move(value));
-  });
+  return internal::ForEachDocument(content, internal::DecodeEach<T>(each));
 }
 
 // Every YAML document of the file, each into a new T, in order.

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "internal/entities/entities.hpp"
+#include "internal/files/path.hpp"
 #include "test/harness/temp_dir.hpp"
 
 namespace tvx::files {
@@ -108,6 +110,17 @@ TEST_F(ReaderTest, FailuresAreCollected) {
   const auto* broken = base::As<FileError>(r.errors.back());
   ASSERT_NE(broken, nullptr);
   EXPECT_EQ(broken->Path, Path("broken.yaml"));
+}
+
+TEST_F(ReaderTest, FileBeyondTheLimitFailsWhateverItStartsWith) {
+  // Holes after a good document: a file too large to read fails before any
+  // of its documents counts.
+  dir_.Write("huge.yaml", std::string(kApp));
+  std::filesystem::resize_file(Path("huge.yaml"), kMaxFileBytes + 1);
+  ReadResult r = Read({"huge.yaml"});
+  EXPECT_TRUE(r.entities.empty());
+  EXPECT_EQ(Texts(r), Strings{Path("huge.yaml") + ": failed to read: read " + Path("huge.yaml") +
+                              ": larger than the limit of 67108864 bytes"});
 }
 
 TEST_F(ReaderTest, ScalarDocumentFailsItsFile) {

@@ -96,20 +96,32 @@ class TablePrinter final : public Printer {
                                                         base::Errorf("list element %d is absent", i))));
       }
     }
-    std::vector<std::vector<std::string>> lines;
-    base::Result<std::vector<std::string>> names = rows.front()->GetTableFieldsNames();
-    if (!names)
-      return base::Fail(NewPrintingError(base::Errorf("failed to get table names: %w", names.error())));
-    lines.push_back(std::move(*names));
-    for (const TablePrintable* row : rows) {
-      base::Result<std::vector<std::string>> values = row->GetTableFieldsValues();
+    // The cells are asked for twice, to measure and then to lay them out,
+    // so that no copy of a long table is held.
+    auto values_of = [](const TablePrintable& row) -> base::Result<std::vector<std::string>> {
+      base::Result<std::vector<std::string>> values = row.GetTableFieldsValues();
       if (!values) {
         return base::Fail(
             NewPrintingError(base::Errorf("failed to get object table values: %w", values.error())));
       }
-      lines.push_back(std::move(*values));
+      return values;
+    };
+    TableLayout layout;
+    base::Result<std::vector<std::string>> names = rows.front()->GetTableFieldsNames();
+    if (!names)
+      return base::Fail(NewPrintingError(base::Errorf("failed to get table names: %w", names.error())));
+    layout.Measure(*names);
+    for (const TablePrintable* row : rows) {
+      ASSIGN_OR_RETURN(std::vector<std::string> values, values_of(*row));
+      layout.Measure(values);
     }
-    WriteResult r = out_.Write(LayoutTable(lines));
+    std::string text;
+    layout.Append(*names, text);
+    for (const TablePrintable* row : rows) {
+      ASSIGN_OR_RETURN(std::vector<std::string> values, values_of(*row));
+      layout.Append(values, text);
+    }
+    WriteResult r = out_.Write(text);
     if (r.error) return base::Fail(NewPrintingError(*r.error));
     return base::Ok();
   }

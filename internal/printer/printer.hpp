@@ -203,4 +203,16 @@ PrinterFactory CreatePrinterFactory(Output& out);
 // spanning several lines.
 std::string LayoutTable(const std::vector<std::vector<std::string>>& lines);
 
+// LayoutTable one line at a time, for lines that are not all held at once:
+// every line is measured first, then each is appended in turn.
+class TableLayout {
+ public:
+  void Measure(const std::vector<std::string>& line);
+  void Append(const std::vector<std::string>& line, std::string& out);
+
+ private:
+  std::vector<size_t> widths_;
+  std::vector<std::vector<std::string_view>> row_;
+};
+
 }  // namespace tvx::printer

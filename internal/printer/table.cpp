@@ -18,36 +18,37 @@ std::vector<std::string_view> SplitLines(std::string_view cell) {
 
 }  // namespace
 
+void TableLayout::Measure(const std::vector<std::string>& line) {
+  if (widths_.size() < line.size()) widths_.resize(line.size(), 0);
+  for (size_t col = 0; col < line.size(); ++col) {
+    for (std::string_view part : SplitLines(line[col]))
+      widths_[col] = std::max(widths_[col], base::textwidth::Width(part));
+  }
+}
+
+void TableLayout::Append(const std::vector<std::string>& line, std::string& out) {
+  row_.clear();
+  size_t height = 1;
+  for (const std::string& cell : line) {
+    row_.push_back(SplitLines(cell));
+    height = std::max(height, row_.back().size());
+  }
+  for (size_t k = 0; k < height; ++k) {
+    for (size_t col = 0; col < row_.size(); ++col) {
+      std::string_view text = k < row_[col].size() ? row_[col][k] : std::string_view();
+      if (col) out += '\t';
+      out += text;
+      out.append(widths_[col] - base::textwidth::Width(text), ' ');
+    }
+    out += '\n';
+  }
+}
+
 std::string LayoutTable(const std::vector<std::vector<std::string>>& lines) {
-  // Widths first, then one row at a time: only one row's cells are split at
-  // a time, however long the table.
-  std::vector<size_t> widths;
-  for (const auto& line : lines) {
-    if (widths.size() < line.size()) widths.resize(line.size(), 0);
-    for (size_t col = 0; col < line.size(); ++col) {
-      for (std::string_view part : SplitLines(line[col]))
-        widths[col] = std::max(widths[col], base::textwidth::Width(part));
-    }
-  }
+  TableLayout layout;
+  for (const auto& line : lines) layout.Measure(line);
   std::string out;
-  std::vector<std::vector<std::string_view>> row;
-  for (const auto& line : lines) {
-    row.clear();
-    size_t height = 1;
-    for (const std::string& cell : line) {
-      row.push_back(SplitLines(cell));
-      height = std::max(height, row.back().size());
-    }
-    for (size_t k = 0; k < height; ++k) {
-      for (size_t col = 0; col < row.size(); ++col) {
-        std::string_view text = k < row[col].size() ? row[col][k] : std::string_view();
-        if (col) out += '\t';
-        out += text;
-        out.append(widths[col] - base::textwidth::Width(text), ' ');
-      }
-      out += '\n';
-    }
-  }
+  for (const auto& line : lines) layout.Append(line, out);
   return out;
 }
 
