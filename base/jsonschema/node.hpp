@@ -79,14 +79,6 @@ struct PathStep {
   size_t index = 0;
 };
 
-// A step of the keyword location that a reference started. Only the
-// reference is kept: the text is spelled out for the errors that need it.
-struct Frame {
-  const SchemaNode* owner = nullptr;  // the node holding the reference; null for the root
-  std::string_view keyword;
-  size_t entry_length = 0;  // length of the referenced node's document pointer
-};
-
 // State of one validation. The path and frames are kept only while errors
 // are being collected: the plain yes/no pass needs neither.
 // Error nodes that one validation collects at most; past it, evaluation goes
@@ -113,8 +105,10 @@ struct Context {
   // costs only that check.
   const SchemaNode* failed_fast = nullptr;
 
+  // Keeps the compiled program alive for the errors that point into it.
+  const std::shared_ptr<const Program>* program = nullptr;
+
   std::string InstanceLocation() const;
-  std::string KeywordLocation(const SchemaNode& node, std::string_view keyword) const;
   ValidationError MakeError(const SchemaNode& node, std::string_view keyword, std::string message,
                             Errors causes = {}) const;
 };
