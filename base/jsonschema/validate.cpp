@@ -38,23 +38,26 @@ void Annotations::MarkItem(size_t index, size_t size) {
 }
 
 std::string Context::InstanceLocation() const {
-  size_t size = 0;
-  for (const PathStep& step : path) size += 1 + (step.key != nullptr ? step.key->size() : 20);
-  std::string out;
-  out.reserve(size);
-  for (const PathStep& step : path) {
-    out.push_back('/');
+  for (; location_steps < path.size(); ++location_steps) {
+    const PathStep& step = path[location_steps];
+    step.text_start = location_text.size();
+    location_text.push_back('/');
     if (step.key == nullptr) {
       char digits[24];
-      out.append(digits, std::to_chars(digits, digits + sizeof digits, step.index).ptr);
+      location_text.append(digits, std::to_chars(digits, digits + sizeof digits, step.index).ptr);
     } else if (std::none_of(step.key->begin(), step.key->end(),
                             [](char c) { return c == '~' || c == '/'; })) {
-      out.append(*step.key);
+      location_text.append(*step.key);
     } else {
-      out.append(EscapePointerToken(*step.key));
+      location_text.append(EscapePointerToken(*step.key));
     }
   }
-  return out;
+  return location_text;
+}
+
+void Context::ForgetLastLocationStep() {
+  location_text.resize(path.back().text_start);
+  --location_steps;
 }
 
 namespace {
