@@ -14,6 +14,7 @@
 // location of the failing keyword and what failed. The wording is stable.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
@@ -26,30 +27,52 @@ namespace base::jsonschema {
 
 enum class Draft { kDraft7, kDraft2019_09, kDraft2020_12 };
 
+namespace internal {
+struct Program;
+struct SchemaNode;
+
+// A step of the keyword location that a reference started. Only the
+// reference is kept: the text is spelled out for the errors that need it.
+struct Frame {
+  const SchemaNode* owner = nullptr;  // the node holding the reference; null for the root
+  std::string_view keyword;
+  size_t entry_length = 0;  // length of the referenced node's document pointer
+};
+}  // namespace internal
+
 // One node of a violation's cause tree.
 struct ValidationError {
   // JSON pointer into the instance; empty for the whole document.
   std::string instance_location;
-  // Path of keywords from the schema's root, through references ("/properties/a/$ref/type").
-  std::string keyword_location;
-  // Where the keyword sits: the resource's URI, '#', and its pointer there.
-  std::string absolute_keyword_location;
   std::string message;
   std::vector<ValidationError> causes;
+
+  // Path of keywords from the schema's root, through references ("/properties/a/$ref/type").
+  std::string keyword_location() const;
+  // Where the keyword sits: the resource's URI, '#', and its pointer there.
+  std::string absolute_keyword_location() const;
 
   // The first node without causes, depth first (this node when it has none).
   const ValidationError& FirstLeaf() const;
   // Every node without causes, depth first.
   std::vector<const ValidationError*> Leaves() const;
+
+  // Both keyword locations are spelled out when read: most errors are
+  // thrown away unread (failed alternatives) or only their message is shown.
+  // What they need is kept here, pointing into the compiled program that
+  // `program` keeps alive.
+  static constexpr size_t kInlineFrames = 3;
+  std::shared_ptr<const internal::Program> program;
+  const internal::SchemaNode* node = nullptr;
+  std::string_view keyword;
+  std::array<internal::Frame, kInlineFrames> frames{};
+  size_t frame_count = 0;
+  // Set instead of `frames` when the references were nested deeper than they hold.
+  std::string deep_keyword_location;
 };
 
 // `pointer`, or "/" for the empty pointer of the whole document.
 std::string DisplayLocation(std::string_view pointer);
-
-namespace internal {
-struct Program;
-struct SchemaNode;
-}  // namespace internal
 
 // A compiled schema. Copies share the compiled form.
 class Schema {

@@ -121,18 +121,18 @@ TEST(JsonSchema, ErrorTreeCarriesEveryLocation) {
   ASSERT_FALSE(st.has_value());
   const ValidationError& top = Tree(st);
   EXPECT_EQ(top.instance_location, "");
-  EXPECT_EQ(top.absolute_keyword_location, "schemas/application.yaml#");
+  EXPECT_EQ(top.absolute_keyword_location(), "schemas/application.yaml#");
   ASSERT_EQ(top.causes.size(), 1u);
-  EXPECT_EQ(top.causes[0].keyword_location, "/properties");
+  EXPECT_EQ(top.causes[0].keyword_location(), "/properties");
 
   auto leaves = top.Leaves();
   ASSERT_EQ(leaves.size(), 2u);
   EXPECT_EQ(leaves[0]->instance_location, "/entity");
-  EXPECT_EQ(leaves[0]->keyword_location, "/properties/entity/required");
+  EXPECT_EQ(leaves[0]->keyword_location(), "/properties/entity/required");
   EXPECT_EQ(leaves[0]->message, "missing properties \"name\"");
   EXPECT_EQ(leaves[1]->instance_location, "/status/created_at");
-  EXPECT_EQ(leaves[1]->keyword_location, "/properties/status/properties/created_at/type");
-  EXPECT_EQ(leaves[1]->absolute_keyword_location,
+  EXPECT_EQ(leaves[1]->keyword_location(), "/properties/status/properties/created_at/type");
+  EXPECT_EQ(leaves[1]->absolute_keyword_location(),
             "schemas/application.yaml#/properties/status/properties/created_at/type");
   EXPECT_EQ(leaves[1]->message, "wanted type string, found integer");
 }
@@ -160,8 +160,37 @@ TEST(JsonSchema, ReferenceIntoAnotherResource) {
             "validation failed at /status/last_deploy/status "
             "(schemas/deployment.yaml#/properties/status/required): missing properties \"from_id\"");
   const ValidationError& leaf = Tree(st).FirstLeaf();
-  EXPECT_EQ(leaf.keyword_location,
+  EXPECT_EQ(leaf.keyword_location(),
             "/properties/status/properties/last_deploy/$ref/properties/status/required");
+}
+
+// The locations are spelled out when read, from the compiled schema that the
+// error keeps: they must come out right however deep the references go, and
+// after the compiler and the schema are gone.
+TEST(JsonSchema, LocationsThroughReferenceChainsOutliveTheSchema) {
+  for (int depth : {1, 2, 3, 5}) {
+    json schema = {{"$ref", "#/$defs/d0"}, {"$defs", json::object()}};
+    std::string keyword_location = "/$ref";
+    for (int i = 0; i < depth; ++i) {
+      schema["$defs"]["d" + std::to_string(i)] = {{"$ref", "#/$defs/d" + std::to_string(i + 1)}};
+      keyword_location += "/$ref";
+    }
+    schema["$defs"]["d" + std::to_string(depth)] = {{"type", "string"}};
+    Status st = Ok();
+    {
+      Compiler c;
+      EXPECT_TRUE(c.AddResource("chain.json", schema));
+      st = MustCompile(c, "chain.json").Validate(json(1));
+    }
+    ASSERT_FALSE(st.has_value()) << depth;
+    const ValidationError& top = Tree(st);
+    EXPECT_EQ(top.keyword_location(), "") << depth;
+    EXPECT_EQ(top.absolute_keyword_location(), "chain.json#") << depth;
+    const ValidationError& leaf = top.FirstLeaf();
+    EXPECT_EQ(leaf.keyword_location(), keyword_location + "/type") << depth;
+    EXPECT_EQ(leaf.absolute_keyword_location(), "chain.json#/$defs/d" + std::to_string(depth) + "/type")
+        << depth;
+  }
 }
 
 TEST(JsonSchema, LeafMessages) {
@@ -208,7 +237,7 @@ TEST(JsonSchema, LeafMessages) {
     Status st = s->Validate(json::parse(c.instance));
     ASSERT_FALSE(st.has_value()) << c.schema;
     const ValidationError& leaf = Tree(st).FirstLeaf();
-    EXPECT_EQ(leaf.absolute_keyword_location, c.location) << c.schema;
+    EXPECT_EQ(leaf.absolute_keyword_location(), c.location) << c.schema;
     EXPECT_EQ(leaf.message, c.message) << c.schema;
   }
 }
@@ -246,7 +275,7 @@ TEST(JsonSchema, AlternativesGiveCausesOnlyWhenNonePasses) {
     ASSERT_FALSE(st.has_value()) << k.instance;
     std::vector<std::string> leaves;
     for (const ValidationError* e : Tree(st).Leaves())
-      leaves.push_back(e->keyword_location + ": " + e->message);
+      leaves.push_back(e->keyword_location() + ": " + e->message);
     EXPECT_EQ(leaves, k.leaves) << k.instance;
   }
 }
@@ -259,7 +288,7 @@ TEST(JsonSchema, PropertyNameFailuresPointAtTheMember) {
   ASSERT_FALSE(st.has_value());
   const ValidationError& leaf = Tree(st).FirstLeaf();
   EXPECT_EQ(leaf.instance_location, "/toolong");
-  EXPECT_EQ(leaf.keyword_location, "/propertyNames/maxLength");
+  EXPECT_EQ(leaf.keyword_location(), "/propertyNames/maxLength");
 }
 
 TEST(JsonSchema, RelativeIdWithoutBase) {

@@ -77,14 +77,7 @@ struct Annotations {
 struct PathStep {
   const std::string* key = nullptr;  // null for an array index
   size_t index = 0;
-};
-
-// A step of the keyword location that a reference started. Only the
-// reference is kept: the text is spelled out for the errors that need it.
-struct Frame {
-  const SchemaNode* owner = nullptr;  // the node holding the reference; null for the root
-  std::string_view keyword;
-  size_t entry_length = 0;  // length of the referenced node's document pointer
+  mutable size_t text_start = 0;  // where the step starts in Context::location_text, once spelled out
 };
 
 // State of one validation. The path and frames are kept only while errors
@@ -105,6 +98,10 @@ struct Context {
   mutable size_t errors_made = 0;
   std::vector<const Resource*> scope;  // dynamic scope, outermost first
   std::vector<PathStep> path;
+  // The instance location of the first `location_steps` steps of `path`:
+  // errors at one place, or below one, spell out the shared part once.
+  mutable std::vector<PathStep>::size_type location_steps = 0;
+  mutable std::string location_text;
   std::vector<Frame> frames;
   // Property names are validated as string instances; one buffer serves them all.
   json name_scratch;
@@ -113,8 +110,12 @@ struct Context {
   // costs only that check.
   const SchemaNode* failed_fast = nullptr;
 
+  // Keeps the compiled program alive for the errors that point into it.
+  const std::shared_ptr<const Program>* program = nullptr;
+
   std::string InstanceLocation() const;
-  std::string KeywordLocation(const SchemaNode& node, std::string_view keyword) const;
+  // Before the last step of `path` goes, when its text is spelled out.
+  void ForgetLastLocationStep();
   ValidationError MakeError(const SchemaNode& node, std::string_view keyword, std::string message,
                             Errors causes = {}) const;
 };
@@ -242,6 +243,7 @@ inline bool EvalChild(const SchemaNode& node, const json& value, Context& ctx, E
   } else {
     ok = node.Eval(value, ctx, nullptr, out);
   }
+  if (ctx.location_steps == ctx.path.size()) ctx.ForgetLastLocationStep();
   ctx.path.pop_back();
   return ok;
 }

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <span>
 #include <string>
 
 #include "base/jsonschema/jsonschema.hpp"
@@ -37,23 +38,26 @@ void Annotations::MarkItem(size_t index, size_t size) {
 }
 
 std::string Context::InstanceLocation() const {
-  size_t size = 0;
-  for (const PathStep& step : path) size += 1 + (step.key != nullptr ? step.key->size() : 20);
-  std::string out;
-  out.reserve(size);
-  for (const PathStep& step : path) {
-    out.push_back('/');
+  for (; location_steps < path.size(); ++location_steps) {
+    const PathStep& step = path[location_steps];
+    step.text_start = location_text.size();
+    location_text.push_back('/');
     if (step.key == nullptr) {
       char digits[24];
-      out.append(digits, std::to_chars(digits, digits + sizeof digits, step.index).ptr);
+      location_text.append(digits, std::to_chars(digits, digits + sizeof digits, step.index).ptr);
     } else if (std::none_of(step.key->begin(), step.key->end(),
                             [](char c) { return c == '~' || c == '/'; })) {
-      out.append(*step.key);
+      location_text.append(*step.key);
     } else {
-      out.append(EscapePointerToken(*step.key));
+      location_text.append(EscapePointerToken(*step.key));
     }
   }
-  return out;
+  return location_text;
+}
+
+void Context::ForgetLastLocationStep() {
+  location_text.resize(path.back().text_start);
+  --location_steps;
 }
 
 namespace {
@@ -68,9 +72,8 @@ void AppendLocationStep(std::string& out, const SchemaNode& node, size_t entry, 
   }
 }
 
-}  // namespace
-
-std::string Context::KeywordLocation(const SchemaNode& node, std::string_view keyword) const {
+// The keyword location of `keyword` of `node`, reached through `frames`.
+std::string KeywordLocation(std::span<const Frame> frames, const SchemaNode& node, std::string_view keyword) {
   size_t size = node.document_pointer.size() + 1 + keyword.size();
   for (const Frame& f : frames) {
     if (f.owner != nullptr) size += f.owner->document_pointer.size() + 1 + f.keyword.size();
@@ -86,17 +89,21 @@ std::string Context::KeywordLocation(const SchemaNode& node, std::string_view ke
   return out;
 }
 
+}  // namespace
+
 ValidationError Context::MakeError(const SchemaNode& node, std::string_view keyword, std::string message,
                                    Errors causes) const {
   ++errors_made;
   ValidationError e;
   e.instance_location = InstanceLocation();
-  e.keyword_location = KeywordLocation(node, keyword);
-  e.absolute_keyword_location.reserve(node.location.size() + 1 + keyword.size());
-  e.absolute_keyword_location = node.location;
-  if (!keyword.empty()) {
-    e.absolute_keyword_location.push_back('/');
-    e.absolute_keyword_location.append(keyword);
+  if (program != nullptr) e.program = *program;
+  e.node = &node;
+  e.keyword = keyword;
+  if (frames.size() <= ValidationError::kInlineFrames) {
+    std::copy(frames.begin(), frames.end(), e.frames.begin());
+    e.frame_count = frames.size();
+  } else {
+    e.deep_keyword_location = KeywordLocation(frames, node, keyword);
   }
   e.message = std::move(message);
   e.causes = std::move(causes);
@@ -263,6 +270,23 @@ std::string_view TypeName(const json& value) {
 using internal::Context;
 using internal::Errors;
 
+std::string ValidationError::keyword_location() const {
+  if (node == nullptr || frame_count == 0) return deep_keyword_location;
+  return internal::KeywordLocation(std::span(frames.data(), frame_count), *node, keyword);
+}
+
+std::string ValidationError::absolute_keyword_location() const {
+  if (node == nullptr) return {};
+  std::string out;
+  out.reserve(node->location.size() + 1 + keyword.size());
+  out = node->location;
+  if (!keyword.empty()) {
+    out.push_back('/');
+    out.append(keyword);
+  }
+  return out;
+}
+
 const ValidationError& ValidationError::FirstLeaf() const {
   const ValidationError* e = this;
   while (!e->causes.empty()) e = &e->causes.front();
@@ -291,6 +315,21 @@ std::string DisplayLocation(std::string_view pointer) {
   return pointer.empty() ? std::string("/") : std::string(pointer);
 }
 
+namespace {
+
+// The root of a cause tree: it stands for the schema's root, with no keyword.
+ValidationError TopError(const std::shared_ptr<const internal::Program>& program,
+                         const internal::SchemaNode& root) {
+  ValidationError top;
+  top.program = program;
+  top.node = &root;
+  top.frames[0] = {nullptr, {}, root.document_pointer.size()};
+  top.frame_count = 1;
+  return top;
+}
+
+}  // namespace
+
 Schema::Schema(std::shared_ptr<const internal::Program> program, const internal::SchemaNode* root)
     : program_(std::move(program)), root_(root) {}
 
@@ -303,6 +342,7 @@ Status Schema::Validate(const nlohmann::json& instance) const {
   // One pass that collects every cause with its locations; subschemas that
   // pass the fast check on the way cost no more than they do in IsValid.
   Context ctx;
+  ctx.program = &program_;
   // Sized once for the usual depths, so that a validation does not grow them step by step.
   ctx.path.reserve(16);
   ctx.frames.reserve(8);
@@ -316,8 +356,7 @@ Status Schema::Validate(const nlohmann::json& instance) const {
     Context fast;
     if (root_->Eval(instance, fast, nullptr, nullptr)) return Ok();
     if (fast.exhausted) {
-      ValidationError top;
-      top.absolute_keyword_location = root_->location;
+      ValidationError top = TopError(program_, *root_);
       top.message = "validation takes too many steps";
       return Fail(
           Error::OfKind(std::move(top), Sprintf("validation failed: the schema %s takes more than %d steps "
@@ -327,13 +366,12 @@ Status Schema::Validate(const nlohmann::json& instance) const {
   } else if (ok) {
     return Ok();
   }
-  ValidationError top;
-  top.absolute_keyword_location = root_->location;
+  ValidationError top = TopError(program_, *root_);
   top.message = "document does not match the schema";
   top.causes = std::move(causes);
   const ValidationError& leaf = top.FirstLeaf();
   std::string text = internal::Concat("validation failed at ", DisplayLocation(leaf.instance_location), " (",
-                                      leaf.absolute_keyword_location, "): ", leaf.message);
+                                      leaf.absolute_keyword_location(), "): ", leaf.message);
   return Fail(Error::OfKind(std::move(top), std::move(text)));
 }
 
