@@ -11,8 +11,6 @@ namespace {
 
 using K = Type::Kind;
 
-constexpr std::string_view kNs = "apiclient::client";
-
 std::string Banner(std::string_view source) {
   return "// generated from " + std::string(source) + "; do not edit\n";
 }
