@@ -44,7 +44,7 @@ std::string_view ErrorStore::Keep(std::string_view text) {
     constexpr size_t kFirstBlock = 512, kLargestBlock = 16384;
     size_t size = blocks_.empty() ? kFirstBlock : std::min(kLargestBlock, 2 * (blocks_.size() * kFirstBlock));
     size = std::max(size, text.size());
-    blocks_.push_back(std::make_unique<char[]>(size));
+    blocks_.push_back(std::unique_ptr<char[]>(new char[size]));
     free_ = blocks_.back().get();
     left_ = size;
   }
@@ -58,6 +58,7 @@ std::string_view ErrorStore::Keep(std::string_view text) {
 ErrorStore& Context::Store() const {
   if (store == nullptr) {
     store = std::make_shared<ErrorStore>();
+    store->frames.reserve(4 * frames.capacity());
     if (program != nullptr) store->program = *program;
   }
   return *store;
