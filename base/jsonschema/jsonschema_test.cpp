@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "base/jsonschema/node.hpp"
 
@@ -277,6 +278,57 @@ TEST(JsonSchema, AlternativesGiveCausesOnlyWhenNonePasses) {
     for (const ValidationError* e : Tree(st).Leaves())
       leaves.push_back(e->keyword_location() + ": " + e->message);
     EXPECT_EQ(leaves, k.leaves) << k.instance;
+  }
+}
+
+// The texts of an error live in storage that its tree shares: a copy of a
+// cause must keep them readable once the tree and the schema are gone.
+TEST(JsonSchema, CopiedCauseOutlivesItsTree) {
+  std::optional<ValidationError> copy;
+  {
+    json doc = Document();
+    doc["status"] = {{"created_at", 5}, {"created_by", "me"}};
+    Status st = ApplicationSchema().Validate(doc);
+    ASSERT_FALSE(st.has_value());
+    copy = Tree(st).causes.at(0).causes.at(0);
+  }
+  EXPECT_EQ(copy->instance_location, "/status");
+  EXPECT_EQ(copy->message, "property \"created_at\" does not match its schema");
+  EXPECT_EQ(copy->keyword_location(), "/properties/status/properties");
+  ASSERT_EQ(copy->causes.size(), 1u);
+  const ValidationError leaf = copy->causes[0];
+  copy.reset();
+  EXPECT_EQ(leaf.instance_location, "/status/created_at");
+  EXPECT_EQ(leaf.message, "wanted type string, found integer");
+  EXPECT_EQ(leaf.keyword_location(), "/properties/status/properties/created_at/type");
+  EXPECT_EQ(leaf.absolute_keyword_location(),
+            "schemas/application.yaml#/properties/status/properties/created_at/type");
+}
+
+// Messages spell the common values themselves: they must read as the
+// serializer writes them.
+TEST(JsonSchema, ValueTextsReadAsSerialized) {
+  const json values[] = {"plain",
+                         "with \"quote\"",
+                         "tab\there",
+                         "é",
+                         std::string(100, 'x'),
+                         std::string(60, 'x') + "é" + std::string(30, 'y'),
+                         -5,
+                         0,
+                         json(uint64_t{18446744073709551615u}),
+                         1.5,
+                         true,
+                         nullptr,
+                         json::array({1, "a"})};
+  for (const json& v : values) {
+    std::string text = v.dump(-1, ' ', false, json::error_handler_t::replace);
+    if (text.size() > 80) {
+      size_t cut = 80;
+      while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+      text = text.substr(0, cut) + "...";
+    }
+    EXPECT_EQ(internal::ValueText(v), text) << v.dump();
   }
 }
 

@@ -6,20 +6,6 @@
 
 namespace base::jsonschema::internal {
 
-std::string NamesMessage(std::string_view prefix, const NameList& names, std::string_view suffix) {
-  size_t size = prefix.size() + suffix.size();
-  for (const std::string* name : names) size += name->size() + 4;
-  std::string out;
-  out.reserve(size);
-  out.append(prefix);
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) out.append(", ");
-    AppendQuoted(out, *names[i]);
-  }
-  out.append(suffix);
-  return out;
-}
-
 std::string JoinIndexes(const std::vector<size_t>& indexes) {
   std::string out;
   for (size_t i = 0; i < indexes.size(); ++i) {
@@ -42,9 +28,9 @@ int CompareName(const std::string& name, const std::string& key) {
   return name.compare(key);
 }
 
-std::string PropertiesPhrase(const NameList& names) {
-  return names.size() == 1 ? NamesMessage("property ", names, " does not match its schema")
-                           : NamesMessage("properties ", names, " do not match their schemas");
+Message PropertiesPhrase(const Context& ctx, const NameList& names) {
+  return names.size() == 1 ? ctx.Names("property ", names, " does not match its schema")
+                           : ctx.Names("properties ", names, " do not match their schemas");
 }
 
 }  // namespace
@@ -62,7 +48,7 @@ bool DependentSchemasKeyword::Eval(const json& value, Context& ctx, Annotations*
     failed.push_back(&name);
   }
   if (!ok) {
-    out->push_back(Error(ctx, NamesMessage("value does not match the schemas that depend on ", failed, ""),
+    out->push_back(Error(ctx, ctx.Names("value does not match the schemas that depend on ", failed, ""),
                          std::move(causes)));
   }
   return ok;
@@ -82,7 +68,7 @@ bool DependentRequiredKeyword::Eval(const json& value, Context& ctx, Annotations
     if (missing.empty()) continue;
     ok = false;
     out->push_back(Error(
-        ctx, NamesMessage(Concat("property ", Quoted(name), " requires missing properties "), missing, "")));
+        ctx, ctx.Names(Concat("property ", Quoted(name), " requires missing properties "), missing, "")));
   }
   return ok;
 }
@@ -222,19 +208,19 @@ bool PropertiesKeyword::Eval(const json& value, Context& ctx, Annotations* ann, 
                 std::make_move_iterator(fused.end()));
   }
   if (!property_errors.empty()) {
-    out->push_back(ctx.MakeError(*owner_, "properties", PropertiesPhrase(failed_properties),
+    out->push_back(ctx.MakeError(*owner_, "properties", PropertiesPhrase(ctx, failed_properties),
                                  std::move(property_errors)));
   }
   if (!pattern_errors.empty()) {
-    out->push_back(ctx.MakeError(*owner_, "patternProperties", PropertiesPhrase(failed_patterns),
+    out->push_back(ctx.MakeError(*owner_, "patternProperties", PropertiesPhrase(ctx, failed_patterns),
                                  std::move(pattern_errors)));
   }
   if (!refused.empty()) {
     out->push_back(ctx.MakeError(*owner_, "additionalProperties",
-                                 NamesMessage("additional properties ", refused, " not allowed")));
+                                 ctx.Names("additional properties ", refused, " not allowed")));
   }
   if (!additional_errors.empty()) {
-    out->push_back(ctx.MakeError(*owner_, "additionalProperties", PropertiesPhrase(failed_additional),
+    out->push_back(ctx.MakeError(*owner_, "additionalProperties", PropertiesPhrase(ctx, failed_additional),
                                  std::move(additional_errors)));
   }
   return ok;
@@ -249,7 +235,7 @@ bool RequiredKeyword::Eval(const json& value, Context& ctx, Annotations*, Errors
     missing.push_back(&name);
   }
   if (missing.empty()) return true;
-  out->push_back(Error(ctx, NamesMessage("missing properties ", missing, "")));
+  out->push_back(Error(ctx, ctx.Names("missing properties ", missing, "")));
   return false;
 }
 
@@ -287,9 +273,9 @@ bool PropertyNamesKeyword::Eval(const json& value, Context& ctx, Annotations*, E
     failed.push_back(&key);
   }
   if (!ok) {
-    std::string message = failed.size() == 1 ? NamesMessage("property name ", failed, " is not valid")
-                                             : NamesMessage("property names ", failed, " are not valid");
-    out->push_back(Error(ctx, std::move(message), std::move(causes)));
+    Message message = failed.size() == 1 ? ctx.Names("property name ", failed, " is not valid")
+                                         : ctx.Names("property names ", failed, " are not valid");
+    out->push_back(Error(ctx, message, std::move(causes)));
   }
   return ok;
 }
@@ -319,9 +305,9 @@ bool UnevaluatedPropertiesKeyword::Eval(const json& value, Context& ctx, Annotat
   }
   ann->all_properties = true;
   if (!refused.empty()) {
-    out->push_back(Error(ctx, NamesMessage("unevaluated properties ", refused, " not allowed")));
+    out->push_back(Error(ctx, ctx.Names("unevaluated properties ", refused, " not allowed")));
   }
-  if (!failed.empty()) out->push_back(Error(ctx, PropertiesPhrase(failed), std::move(causes)));
+  if (!failed.empty()) out->push_back(Error(ctx, PropertiesPhrase(ctx, failed), std::move(causes)));
   return ok;
 }
 

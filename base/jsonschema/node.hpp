@@ -20,7 +20,51 @@ using nlohmann::json;
 using Errors = std::vector<ValidationError>;
 
 struct SchemaNode;
+struct Program;
 class StringKeyword;
+
+// A step of the keyword location that a reference started. Only the
+// reference is kept: the text is spelled out for the errors that need it.
+struct Frame {
+  const SchemaNode* owner = nullptr;  // the node holding the reference; null for the root
+  std::string_view keyword;
+  size_t entry_length = 0;  // length of the referenced node's document pointer
+};
+
+// What the errors of one validation keep: their texts and reference frames,
+// and the compiled program that their nodes belong to.
+struct ErrorStore : std::enable_shared_from_this<ErrorStore> {
+  std::shared_ptr<const Program> program;
+  std::vector<Frame> frames;
+  // The instance location kept last: errors made one after the other are
+  // mostly at one place or its parents, so a prefix of it serves them.
+  std::string_view last_location;
+
+  // A copy of `text` that never moves.
+  std::string_view Keep(std::string_view text);
+
+ private:
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* free_ = nullptr;
+  size_t left_ = 0;
+};
+
+// The message of an error: a literal, or text that the store keeps.
+class Message {
+ public:
+  template <size_t N>
+  constexpr Message(const char (&literal)[N]) : text_(literal, N - 1) {}  // NOLINT: literals convert
+  static Message Kept(std::string_view kept) { return Message(kept); }
+  std::string_view text() const { return text_; }
+
+ private:
+  explicit Message(std::string_view text) : text_(text) {}
+  std::string_view text_;
+};
+
+// Names that a message lists; they point into the schema or the instance,
+// which outlive the message's building.
+using NameList = std::vector<const std::string*>;
 
 // The instance types, as bits of a mask.
 enum TypeBit : uint8_t {
@@ -114,14 +158,25 @@ struct Context {
   // they come before those of the keywords for the instance type.
   size_t fused_at = 0;
 
-  // Keeps the compiled program alive for the errors that point into it.
+  // The compiled program, which the errors' store keeps alive.
   const std::shared_ptr<const Program>* program = nullptr;
+  // Made with the first error.
+  mutable std::shared_ptr<ErrorStore> store;
+  // Where messages are put together before the store keeps them.
+  mutable std::string scratch;
 
-  std::string InstanceLocation() const;
+  ErrorStore& Store() const;
+  const std::string& InstanceLocation() const;
   // Before the last step of `path` goes, when its text is spelled out.
   void ForgetLastLocationStep();
-  ValidationError MakeError(const SchemaNode& node, std::string_view keyword, std::string message,
+  ValidationError MakeError(const SchemaNode& node, std::string_view keyword, Message message,
                             Errors causes = {}) const;
+
+  // A message of `parts` (texts and integers), kept in the store.
+  template <class... Parts>
+  Message Text(const Parts&... parts) const;
+  // `prefix` "a", "b", "c" `suffix`, kept in the store.
+  Message Names(std::string_view prefix, const NameList& names, std::string_view suffix) const;
 };
 
 class Keyword {
@@ -136,8 +191,8 @@ class Keyword {
   virtual bool Eval(const json& value, Context& ctx, Annotations* ann, Errors* out) const = 0;
 
  protected:
-  ValidationError Error(const Context& ctx, std::string message, Errors causes = {}) const {
-    return ctx.MakeError(*owner_, name_, std::move(message), std::move(causes));
+  ValidationError Error(const Context& ctx, Message message, Errors causes = {}) const {
+    return ctx.MakeError(*owner_, name_, message, std::move(causes));
   }
   const SchemaNode* owner_;
   std::string name_;
@@ -263,7 +318,7 @@ std::string ValueText(const json& value);
 // Messages are built only on the error path, but an invalid document builds
 // several; plain appends cost a fraction of Sprintf there.
 template <class... Parts>
-std::string Concat(const Parts&... parts) {
+void AppendAll(std::string& out, const Parts&... parts) {
   auto size = [](const auto& part) -> size_t {
     if constexpr (std::is_integral_v<std::decay_t<decltype(part)>>) {
       return 20;
@@ -271,8 +326,7 @@ std::string Concat(const Parts&... parts) {
       return std::string_view(part).size();
     }
   };
-  std::string out;
-  out.reserve((size(parts) + ...));
+  out.reserve(out.size() + (size(parts) + ...));
   auto add = [&out](const auto& part) {
     if constexpr (std::is_integral_v<std::decay_t<decltype(part)>>) {
       char digits[24];
@@ -283,7 +337,20 @@ std::string Concat(const Parts&... parts) {
     }
   };
   (add(parts), ...);
+}
+
+template <class... Parts>
+std::string Concat(const Parts&... parts) {
+  std::string out;
+  AppendAll(out, parts...);
   return out;
+}
+
+template <class... Parts>
+Message Context::Text(const Parts&... parts) const {
+  scratch.clear();
+  AppendAll(scratch, parts...);
+  return Message::Kept(Store().Keep(scratch));
 }
 
 // `s` quoted as Quote quotes it; the common plain text is copied as is.
