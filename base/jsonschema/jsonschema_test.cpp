@@ -375,6 +375,40 @@ TEST(JsonSchema, ChecksOfOneWalkReportInTheirOrder) {
   }
 }
 
+// Behind a reference, a failed yes/no check comes before the collecting
+// pass, which must still find every failure: those ahead of where the check
+// stopped, at it and after it, at every depth.
+TEST(JsonSchema, EveryFailureBehindAReferenceIsReported) {
+  Compiler c;
+  auto s = c.Compile("", json::parse(R"({
+    "$defs": {
+      "item": {"properties": {"a": {"type": "string"}, "b": {"type": "string"}, "c": {"$ref": "#/$defs/inner"}},
+               "required": ["a"], "additionalProperties": false},
+      "inner": {"properties": {"x": {"type": "integer"}, "y": {"type": "integer"}},
+                "additionalProperties": {"$ref": "#/$defs/inner"}}
+    },
+    "additionalProperties": {"$ref": "#/$defs/item"}
+  })"));
+  ASSERT_TRUE(s.has_value()) << s.error().Message();
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {R"({"k1": {"a": "ok", "b": 1, "c": {"x": "bad", "y": 2, "z": {"y": "deep"}}, "d": 1}})",
+       {"/k1/b: wanted type string, found integer", "/k1/c/x: wanted type integer, found string",
+        "/k1/c/z/y: wanted type integer, found string", "/k1: additional properties \"d\" not allowed"}},
+      {R"({"k0": {"a": "ok"}, "k1": {"c": {"w": {"x": 1}, "y": "bad"}}, "k2": {"a": "ok", "c": {"z": {"x": "no"}}}})",
+       {"/k1: missing properties \"a\"", "/k1/c/y: wanted type integer, found string",
+        "/k2/c/z/x: wanted type integer, found string"}},
+      {R"({"k1": {"a": "ok", "b": "ok"}, "k2": {"a": 2}})", {"/k2/a: wanted type string, found integer"}},
+  };
+  for (const auto& [instance, want] : cases) {
+    Status st = s->Validate(json::parse(instance));
+    ASSERT_FALSE(st.has_value()) << instance;
+    std::vector<std::string> leaves;
+    for (const ValidationError* e : Tree(st).Leaves())
+      leaves.push_back(e->instance_location + ": " + std::string(e->message));
+    EXPECT_EQ(leaves, want) << instance;
+  }
+}
+
 TEST(JsonSchema, PropertyNameFailuresPointAtTheMember) {
   Compiler c;
   auto s = c.Compile("", json::parse(R"({"propertyNames": {"maxLength": 3}})"));

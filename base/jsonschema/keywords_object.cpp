@@ -120,8 +120,15 @@ bool PropertiesKeyword::EvalFast(const json& value, Context& ctx, Annotations* a
   const bool additional_refused = additional_ != nullptr && additional_->is_bool && !additional_->bool_value;
   size_t next = 0;
   size_t required_seen = 0;
+  size_t index = 0;
+  // Where it failed, for the collecting pass that may follow.
+  auto fail = [&](const SchemaNode* child) {
+    if (ctx.trail_on && ann == nullptr && ctx.trail.size() < kMaxTrail)
+      ctx.trail.push_back({this, &value, index, child});
+    return false;
+  };
   for (const auto& [key, member] : members) {
-    if (names_ != nullptr && !NameValid(*names_, key, ctx)) return false;
+    if (names_ != nullptr && !NameValid(*names_, key, ctx)) return fail(nullptr);
     bool matched = false;
     while (next < properties_.size()) {
       int c = CompareName(properties_[next].first, key);
@@ -129,7 +136,8 @@ bool PropertiesKeyword::EvalFast(const json& value, Context& ctx, Annotations* a
       if (c == 0) {
         matched = true;
         required_seen += required_[next];
-        if (!properties_[next].second->Eval(member, ctx, nullptr, nullptr)) return false;
+        const SchemaNode* node = properties_[next].second;
+        if (!node->Eval(member, ctx, nullptr, nullptr)) return fail(node);
         ++next;
         break;
       }
@@ -138,15 +146,17 @@ bool PropertiesKeyword::EvalFast(const json& value, Context& ctx, Annotations* a
     for (const PatternSchema& p : patterns_) {
       if (!PatternMatches(*p.re, key)) continue;
       matched = true;
-      if (!p.node->Eval(member, ctx, nullptr, nullptr)) return false;
+      if (!p.node->Eval(member, ctx, nullptr, nullptr)) return fail(p.node);
     }
     if (!matched && additional_ != nullptr) {
-      if (additional_refused || !additional_->Eval(member, ctx, nullptr, nullptr)) return false;
+      if (additional_refused) return fail(nullptr);
+      if (!additional_->Eval(member, ctx, nullptr, nullptr)) return fail(additional_);
       matched = true;
     }
     if (matched && ann != nullptr) ann->properties.push_back(&member);
+    ++index;
   }
-  return required_seen == required_count_;
+  return required_seen == required_count_ || fail(nullptr);
 }
 
 bool PropertiesKeyword::Eval(const json& value, Context& ctx, Annotations* ann, Errors* out) const {
@@ -166,16 +176,23 @@ bool PropertiesKeyword::Eval(const json& value, Context& ctx, Annotations* ann, 
   size_t required_seen = 0;
   Errors property_errors, pattern_errors, additional_errors;
   NameList failed_properties, failed_patterns, failed_additional, refused;
+  // A fast check of this very evaluation failed just before: the members
+  // ahead of where it failed passed, and need no second look.
+  const TrailStep known = ann == nullptr ? ctx.TakeTrailStep(this, value) : TrailStep{};
   size_t next = 0;
+  size_t index = 0;
   for (const auto& [key, member] : members) {
-    if (names_ != nullptr && !names_failed && !NameValid(*names_, key, ctx)) names_failed = true;
+    const bool passed = index < known.member;
+    const SchemaNode* failing = index == known.member ? known.child : nullptr;
+    ++index;
+    if (names_ != nullptr && !names_failed && !passed && !NameValid(*names_, key, ctx)) names_failed = true;
     bool matched = false;
     int c = 1;
     while (next < properties_.size() && (c = CompareName(properties_[next].first, key)) < 0) ++next;
     if (next < properties_.size() && c == 0) {
       matched = true;
       required_seen += required_[next];
-      if (!EvalChild(*properties_[next].second, member, ctx, &property_errors, &key, 0)) {
+      if (!passed && !EvalChild(*properties_[next].second, member, ctx, &property_errors, &key, 0, failing)) {
         ok = false;
         failed_properties.push_back(&key);
       }
@@ -183,17 +200,19 @@ bool PropertiesKeyword::Eval(const json& value, Context& ctx, Annotations* ann, 
     for (const PatternSchema& p : patterns_) {
       if (!PatternMatches(*p.re, key)) continue;
       matched = true;
-      if (!EvalChild(*p.node, member, ctx, &pattern_errors, &key, 0)) {
+      if (!passed && !EvalChild(*p.node, member, ctx, &pattern_errors, &key, 0, failing)) {
         ok = false;
         failed_patterns.push_back(&key);
       }
     }
     if (!matched && additional_ != nullptr) {
       matched = true;
-      if (additional_refused) {
+      if (passed) {
+        // It passed the fast check.
+      } else if (additional_refused) {
         ok = false;
         refused.push_back(&key);
-      } else if (!EvalChild(*additional_, member, ctx, &additional_errors, &key, 0)) {
+      } else if (!EvalChild(*additional_, member, ctx, &additional_errors, &key, 0, failing)) {
         ok = false;
         failed_additional.push_back(&key);
       }

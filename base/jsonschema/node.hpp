@@ -134,6 +134,22 @@ inline constexpr size_t kMaxErrors = 10000;
 // subschemas can make the work grow exponentially with the schema's size; a
 // pass beyond it fails instead of running for ever.
 inline constexpr size_t kMaxSteps = 2000000;
+// Evaluation deeper than this (a reference cycle that consumes no input, or
+// an absurdly nested document) fails instead of exhausting the stack.
+inline constexpr int kMaxEvalDepth = 512;
+// Trail steps that one validation keeps at most; past it, fast checks stop
+// noting where they failed (the collecting pass then looks at everything).
+inline constexpr size_t kMaxTrail = 256;
+
+// Where a fast check of a member walk failed: the member's position, and
+// the child evaluation that failed there (null when it was none).
+class PropertiesKeyword;
+struct TrailStep {
+  const PropertiesKeyword* keyword = nullptr;
+  const json* value = nullptr;
+  size_t member = 0;
+  const SchemaNode* child = nullptr;
+};
 
 struct Context {
   int depth = 0;
@@ -153,6 +169,24 @@ struct Context {
   // a bare reference there need not check its target again. A stale value
   // costs only that check.
   const SchemaNode* failed_fast = nullptr;
+  // While a fast check runs that a collecting pass follows if it fails, the
+  // member walks that fail note where, innermost first. The collecting pass
+  // takes the steps of the walks it repeats, outermost first; a step of any
+  // other evaluation does not match and stays unused.
+  bool trail_on = false;
+  std::vector<TrailStep> trail;
+
+  // The step for `keyword`'s walk of `value`, when the last one noted is it;
+  // else a step that skips nothing.
+  TrailStep TakeTrailStep(const PropertiesKeyword* keyword, const json& value) {
+    if (trail.empty() || trail.back().keyword != keyword || trail.back().value != &value) return {};
+    TrailStep step = trail.back();
+    trail.pop_back();
+    // Only where the passes must agree: the same dynamic scope (none), and
+    // no limit that the collecting pass could meet in other places.
+    if (!scope.empty() || exhausted || depth >= kMaxEvalDepth / 2) return {};
+    return step;
+  }
 
   // Where the errors of a node's fused keywords belong in its error list:
   // they come before those of the keywords for the instance type.
@@ -282,20 +316,26 @@ struct Program {
   std::deque<SchemaNode> nodes;
 };
 
-// Evaluation deeper than this (a reference cycle that consumes no input, or
-// an absurdly nested document) fails instead of exhausting the stack.
-inline constexpr int kMaxEvalDepth = 512;
-
 // Evaluates `node` on a member or item of the current instance.
 // While collecting errors, a child that passes the fast check costs no more.
+// `known_failing` is the node when a fast check of it just failed.
 inline bool EvalChild(const SchemaNode& node, const json& value, Context& ctx, Errors* out,
-                      const std::string* key, size_t index) {
+                      const std::string* key, size_t index, const SchemaNode* known_failing = nullptr) {
   if (out == nullptr) return node.Eval(value, ctx, nullptr, nullptr);
   ctx.path.push_back({key, index});
   bool ok;
-  if (node.alias != nullptr) {
+  if (node.alias != nullptr && known_failing == &node) {
+    ctx.failed_fast = &node;
+    ok = node.Eval(value, ctx, nullptr, out);
+  } else if (node.alias != nullptr) {
+    const size_t mark = ctx.trail.size();
+    const bool was_on = ctx.trail_on;
+    ctx.trail_on = true;
     ok = node.Eval(value, ctx, nullptr, nullptr);
-    if (!ok) {
+    ctx.trail_on = was_on;
+    if (ok) {
+      ctx.trail.resize(mark);
+    } else {
       ctx.failed_fast = &node;
       node.Eval(value, ctx, nullptr, out);
     }
