@@ -410,7 +410,10 @@ class Exchange {
 
     Transfer& t = handle_.transfer;
     t.response = Response();
+    // Room for the fields of a usual answer, which then arrive without
+    // regrowing the list (it leaves with each answer).
     t.fields.clear();
+    t.fields.reserve(8);
     t.max_body = options_.max_response_bytes;
     t.header_bytes = 0;
     t.too_large = false;

@@ -137,12 +137,27 @@ std::string Merge(const Url& base, std::string_view ref_path) {
 }  // namespace
 
 std::string Url::String() const {
+  // Every request's URL is spelled here: one allocation, no temporaries.
   std::string out;
-  if (!scheme.empty()) out += scheme + ":";
-  if (authority) out += "//" + *authority;
+  out.reserve(scheme.size() + 1 + (authority ? authority->size() + 2 : 0) + path.size() +
+              (query ? query->size() + 1 : 0) + (fragment ? fragment->size() + 1 : 0));
+  if (!scheme.empty()) {
+    out += scheme;
+    out += ':';
+  }
+  if (authority) {
+    out += "//";
+    out += *authority;
+  }
   out += path;
-  if (query) out += "?" + *query;
-  if (fragment) out += "#" + *fragment;
+  if (query) {
+    out += '?';
+    out += *query;
+  }
+  if (fragment) {
+    out += '#';
+    out += *fragment;
+  }
   return out;
 }
 
