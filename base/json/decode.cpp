@@ -273,6 +273,7 @@ void TextDecoder::Members(const internal::Token& object, uint32_t index,
   // A Value holds its members sorted by key, the last of equal keys
   // winning, and is read in that order: so is this.
   const size_t first = members_.size();
+  members_.reserve(first + object.count);
   for (uint32_t i = index + 1, left = object.count; left > 0; --left) {
     const internal::Token& key = tape_[i];
     const Member m{text_.substr(key.begin, key.end - key.begin), i + 1};

@@ -1,4 +1,5 @@
 // The tokens of text that reads plainly as JSON, for TextDecoder.
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -14,6 +15,13 @@ namespace {
 constexpr int kScanDepth = 128;
 // More digits than this may not fit 64 bits, and Parse then reads a float.
 constexpr size_t kIntegerDigits = 19;
+
+// Bytes that a string holds as they are: printable ASCII but the quote and the backslash.
+constexpr auto kPlain = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\';
+  return plain;
+}();
 
 bool IsHex(unsigned char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
 
@@ -108,6 +116,8 @@ class Scanner {
     ++p_;
     Token t{.kind = Token::Kind::kString, .begin = Offset()};
     while (p_ < end_) {
+      while (p_ < end_ && kPlain[*p_]) ++p_;
+      if (p_ == end_) break;
       const unsigned char c = *p_;
       if (c == '"') {
         t.end = Offset();
@@ -119,8 +129,6 @@ class Scanner {
       if (c == '\\') {
         t.escaped = true;
         if (!Escape()) return false;
-      } else if (c < 0x80) {
-        ++p_;
       } else {
         const size_t n = Utf8SequenceLength(p_, end_);
         if (n == 0) return false;
