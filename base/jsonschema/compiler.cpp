@@ -527,10 +527,10 @@ void Compiler::Impl::Fuse(SchemaNode* node) {
     node->collect_only.push_back(k);
   };
   if (names != nullptr) {
-    properties->FuseNames(names->sub());
+    properties->FuseNames(names);
     move_to_collect_only(names);
   }
-  if (required != nullptr && properties->FuseRequired(required->names())) move_to_collect_only(required);
+  if (required != nullptr && properties->FuseRequired(required)) move_to_collect_only(required);
 }
 
 void Compiler::Impl::SetAliases() {

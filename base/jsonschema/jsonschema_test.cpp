@@ -280,6 +280,49 @@ TEST(JsonSchema, AlternativesGiveCausesOnlyWhenNonePasses) {
   }
 }
 
+// "required" and "propertyNames" are checked in the same walk over the
+// members as the properties; their errors still come first, in their place.
+TEST(JsonSchema, ChecksOfOneWalkReportInTheirOrder) {
+  Compiler c;
+  auto s = c.Compile("", json::parse(R"({
+    "propertyNames": {"maxLength": 3},
+    "required": ["a", "b"],
+    "dependentRequired": {"a": ["zz"]},
+    "minProperties": 5,
+    "properties": {"a": {"type": "string"}, "b": true},
+    "additionalProperties": {"type": "integer"}
+  })"));
+  ASSERT_TRUE(s.has_value()) << s.error().Message();
+  const std::vector<std::string> all_fail = {
+      "/propertyNames/maxLength: text has 4 characters, but at most 3 are allowed",
+      "/required: missing properties \"b\"",
+      "/dependentRequired: property \"a\" requires missing properties \"zz\"",
+      "/minProperties: object has 2 properties, but at least 5 are required",
+      "/properties/a/type: wanted type string, found integer",
+      "/additionalProperties/type: wanted type integer, found string",
+  };
+  const std::vector<std::string> names_pass = {
+      "/required: missing properties \"b\"",
+      "/dependentRequired: property \"a\" requires missing properties \"zz\"",
+      "/minProperties: object has 2 properties, but at least 5 are required",
+      "/properties/a/type: wanted type string, found integer",
+  };
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {R"({"a": 1, "long": "x"})", all_fail},
+      {R"({"a": 1, "c": 2})", names_pass},
+      {R"({"a": "x", "b": 1, "c": 2, "d": 3, "e": 4})",
+       {"/dependentRequired: property \"a\" requires missing properties \"zz\""}},
+  };
+  for (const auto& [instance, want] : cases) {
+    Status st = s->Validate(json::parse(instance));
+    ASSERT_FALSE(st.has_value()) << instance;
+    std::vector<std::string> leaves;
+    for (const ValidationError* e : Tree(st).Leaves())
+      leaves.push_back(e->keyword_location() + ": " + e->message);
+    EXPECT_EQ(leaves, want) << instance;
+  }
+}
+
 TEST(JsonSchema, PropertyNameFailuresPointAtTheMember) {
   Compiler c;
   auto s = c.Compile("", json::parse(R"({"propertyNames": {"maxLength": 3}})"));

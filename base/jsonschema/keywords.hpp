@@ -163,6 +163,9 @@ struct PatternSchema {
 
 // "properties", "patternProperties" and "additionalProperties" together:
 // one pass over the members serves all three.
+class PropertyNamesKeyword;
+class RequiredKeyword;
+
 class PropertiesKeyword final : public Keyword {
  public:
   PropertiesKeyword(const SchemaNode* owner, NamedNodes properties, std::vector<PatternSchema> patterns,
@@ -170,9 +173,9 @@ class PropertiesKeyword final : public Keyword {
   bool Eval(const json& value, Context& ctx, Annotations* ann, Errors* out) const override;
   // Takes over the check of "required" when every name is one of the
   // properties and the members are walked anyway; true when it did.
-  bool FuseRequired(const std::vector<std::string>& names);
-  // Takes over "propertyNames" on the fast pass.
-  void FuseNames(const SchemaNode* names) { names_ = names; }
+  bool FuseRequired(const RequiredKeyword* required);
+  // Takes over "propertyNames".
+  void FuseNames(const PropertyNamesKeyword* names);
 
  private:
   bool EvalByLookup(const json& value, Context& ctx) const;
@@ -181,6 +184,10 @@ class PropertiesKeyword final : public Keyword {
   std::vector<uint8_t> required_;  // per property: 1 when a fused "required" names it
   size_t required_count_ = 0;
   const SchemaNode* names_ = nullptr;  // "propertyNames", when fused in
+  // The fused keywords: while collecting, the walk finds whether they fail
+  // and only then do they run, to report their own errors.
+  const PropertyNamesKeyword* names_keyword_ = nullptr;
+  const RequiredKeyword* required_keyword_ = nullptr;
   std::vector<PatternSchema> patterns_;
   const SchemaNode* additional_;
 };

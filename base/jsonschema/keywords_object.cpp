@@ -98,16 +98,22 @@ PropertiesKeyword::PropertiesKeyword(const SchemaNode* owner, NamedNodes propert
   required_.assign(properties_.size(), 0);
 }
 
-bool PropertiesKeyword::FuseRequired(const std::vector<std::string>& names) {
+void PropertiesKeyword::FuseNames(const PropertyNamesKeyword* names) {
+  names_keyword_ = names;
+  names_ = names->sub();
+}
+
+bool PropertiesKeyword::FuseRequired(const RequiredKeyword* required) {
   if (patterns_.empty() && additional_ == nullptr) return false;
   std::vector<uint8_t> flags(properties_.size(), 0);
-  for (const std::string& name : names) {
+  for (const std::string& name : required->names()) {
     auto it = std::lower_bound(properties_.begin(), properties_.end(), name,
                                [](const auto& p, const std::string& n) { return p.first < n; });
     if (it == properties_.end() || it->first != name) return false;
     flags[it - properties_.begin()] = 1;
   }
   required_ = std::move(flags);
+  required_keyword_ = required;
   required_count_ = 0;
   for (uint8_t f : required_) required_count_ += f;
   return true;
@@ -164,20 +170,25 @@ bool PropertiesKeyword::Eval(const json& value, Context& ctx, Annotations* ann, 
     }
     return EvalFast(value, ctx, ann);
   }
-  // Collecting errors: every member is looked at and every failure kept. A
-  // fused "required" reports its own failures.
+  // Collecting errors: every member is looked at and every failure kept.
+  // The fused keywords report their own failures, in their place.
+  const size_t fused_at = ctx.fused_at;
   const auto& members = Members(value);
   const bool additional_refused = additional_ != nullptr && additional_->is_bool && !additional_->bool_value;
   bool ok = true;
+  bool names_failed = false;
+  size_t required_seen = 0;
   Errors property_errors, pattern_errors, additional_errors;
   NameList failed_properties, failed_patterns, failed_additional, refused;
   size_t next = 0;
   for (const auto& [key, member] : members) {
+    if (names_ != nullptr && !names_failed && !NameValid(*names_, key, ctx)) names_failed = true;
     bool matched = false;
     int c = 1;
     while (next < properties_.size() && (c = CompareName(properties_[next].first, key)) < 0) ++next;
     if (next < properties_.size() && c == 0) {
       matched = true;
+      required_seen += required_[next];
       if (!EvalChild(*properties_[next].second, member, ctx, &property_errors, &key, 0)) {
         ok = false;
         failed_properties.push_back(&key);
@@ -202,6 +213,13 @@ bool PropertiesKeyword::Eval(const json& value, Context& ctx, Annotations* ann, 
       }
     }
     if (matched && ann != nullptr) ann->properties.push_back(&member);
+  }
+  if (names_failed || required_seen != required_count_) {
+    Errors fused;
+    if (names_failed) ok = names_keyword_->Eval(value, ctx, ann, &fused) && ok;
+    if (required_seen != required_count_) ok = required_keyword_->Eval(value, ctx, ann, &fused) && ok;
+    out->insert(out->begin() + static_cast<std::ptrdiff_t>(fused_at), std::make_move_iterator(fused.begin()),
+                std::make_move_iterator(fused.end()));
   }
   if (!property_errors.empty()) {
     out->push_back(ctx.MakeError(*owner_, "properties", PropertiesPhrase(failed_properties),

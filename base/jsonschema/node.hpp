@@ -110,6 +110,10 @@ struct Context {
   // costs only that check.
   const SchemaNode* failed_fast = nullptr;
 
+  // Where the errors of a node's fused keywords belong in its error list:
+  // they come before those of the keywords for the instance type.
+  size_t fused_at = 0;
+
   // Keeps the compiled program alive for the errors that point into it.
   const std::shared_ptr<const Program>* program = nullptr;
 
@@ -163,8 +167,8 @@ struct SchemaNode {
   std::vector<const Keyword*> arrays;
   std::vector<const Keyword*> strings;
   std::vector<const Keyword*> numbers;
-  // Checks that the fast pass leaves to another keyword of the node, which
-  // does them in the same walk over the members; errors still come from these.
+  // Checks that another keyword of the node does in its own walk over the
+  // members; errors still come from these.
   std::vector<const Keyword*> collect_only;
   // A node that is only a "$ref": the fast pass goes straight to the target.
   const SchemaNode* alias = nullptr;

@@ -198,9 +198,7 @@ bool SchemaNode::EvalNode(const json& value, Context& ctx, Annotations* ann, Err
   if (type_keyword != nullptr && (type_mask & TypeBitsOf(value)) == 0)
     ok = type_keyword->Eval(value, ctx, a, out);
   for (const Keyword* k : any) ok = k->Eval(value, ctx, a, out) && ok;
-  if (value.is_object()) {
-    for (const Keyword* k : collect_only) ok = k->Eval(value, ctx, a, out) && ok;
-  }
+  if (!collect_only.empty() && value.is_object()) ctx.fused_at = out->size();
   if (const auto* typed = TypedKeywords(*this, value)) {
     for (const Keyword* k : *typed) ok = k->Eval(value, ctx, a, out) && ok;
   }

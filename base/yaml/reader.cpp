@@ -2,16 +2,14 @@
 
 #include <yaml.h>
 
+#include <algorithm>
 #include <cstring>
-#include <memory_resource>
-#include <new>
 #include <unordered_map>
 
-namespace base::yaml {
+#include "base/yaml/quick.hpp"
+#include "base/yaml/storage.hpp"
 
-struct Document::Storage {
-  std::pmr::monotonic_buffer_resource arena{64 * 1024};
-};
+namespace base::yaml {
 
 namespace {
 
@@ -77,6 +75,7 @@ std::string_view Text(const yaml_char_t* s) {
 
 struct Reader::Impl {
   yaml_parser_t parser;
+  bool parser_started = false;
   Options options;
   std::optional<Error> failure;
   bool done = false;
@@ -91,35 +90,35 @@ struct Reader::Impl {
   };
   std::vector<Open> open;
   std::vector<const Node*> pending;
-  size_t depth = 0;
 
-  Reader::Source source;
+  // Reads the documents it can; libyaml reads on from the first it cannot.
+  internal::QuickReader quick;
 
-  Impl(std::string_view text, const Options& o) : options(o) {
+  static internal::QuickReader::Source TextSource(std::string_view text) {
+    return [text, at = size_t{0}](char* buffer, size_t size) mutable -> std::optional<size_t> {
+      size_t n = std::min(size, text.size() - at);
+      if (n > 0) std::memcpy(buffer, text.data() + at, n);
+      at += n;
+      return n;
+    };
+  }
+
+  Impl(std::string_view text, const Options& o) : options(o), quick(TextSource(text)) {}
+  Impl(Reader::Source s, const Options& o) : options(o), quick(std::move(s)) {}
+  ~Impl() {
+    if (parser_started) yaml_parser_delete(&parser);
+  }
+
+  void StartParser() {
     yaml_parser_initialize(&parser);
-    yaml_parser_set_input_string(&parser, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    yaml_parser_set_input(&parser, &internal::QuickReader::Fill, &quick);
+    parser_started = true;
   }
-  Impl(Reader::Source s, const Options& o) : options(o), source(std::move(s)) {
-    yaml_parser_initialize(&parser);
-    yaml_parser_set_input(&parser, &Impl::Fill, this);
-  }
-  static int Fill(void* data, unsigned char* buffer, size_t size, size_t* size_read) {
-    std::optional<size_t> n = static_cast<Impl*>(data)->source(reinterpret_cast<char*>(buffer), size);
-    if (!n) return 0;
-    *size_read = *n;
-    return 1;
-  }
-  ~Impl() { yaml_parser_delete(&parser); }
 
-  std::string_view Copy(std::string_view s) {
-    if (s.empty()) return {};
-    char* p = static_cast<char*>(storage->arena.allocate(s.size(), 1));
-    std::memcpy(p, s.data(), s.size());
-    return std::string_view(p, s.size());
-  }
+  std::string_view Copy(std::string_view s) { return storage->Copy(s); }
 
   Node* NewNode(NodeKind kind, const yaml_mark_t& mark, const yaml_char_t* anchor, const yaml_char_t* tag) {
-    Node* n = new (storage->arena.allocate(sizeof(Node), alignof(Node))) Node();
+    Node* n = storage->NewNode();
     n->kind = kind;
     n->mark = ToMark(mark);
     n->anchor = Copy(Text(anchor));
@@ -129,14 +128,7 @@ struct Reader::Impl {
     return n;
   }
 
-  std::span<const Node* const> TakeChildren(size_t first) {
-    size_t n = pending.size() - first;
-    if (n == 0) return {};
-    auto* p = static_cast<const Node**>(storage->arena.allocate(n * sizeof(Node*), alignof(Node*)));
-    std::memcpy(p, pending.data() + first, n * sizeof(Node*));
-    pending.resize(first);
-    return std::span<const Node* const>(p, n);
-  }
+  std::span<const Node* const> TakeChildren(size_t first) { return storage->TakeChildren(pending, first); }
 
   Error Fail(Error e) {
     failure = e;
@@ -220,11 +212,29 @@ Reader::Reader(std::string_view text, const Options& options)
     : impl_(std::make_unique<Impl>(text, options)) {}
 Reader::Reader(Source source, const Options& options)
     : impl_(std::make_unique<Impl>(std::move(source), options)) {}
+Reader::Reader(Source source, const Options& options, internal::LibyamlOnly)
+    : impl_(std::make_unique<Impl>(std::move(source), options)) {
+  impl_->StartParser();
+}
 Reader::~Reader() = default;
 
 Result<std::optional<Document>> Reader::Next() {
   Impl& m = *impl_;
   if (m.failure) return std::unexpected(*m.failure);
+  if (!m.parser_started) {
+    if (m.done) return std::optional<Document>();
+    std::optional<Document> doc;
+    switch (m.quick.Next(m.options.max_depth, doc)) {
+      case internal::QuickReader::Step::kDocument:
+        return doc;
+      case internal::QuickReader::Step::kEnd:
+        m.done = true;
+        return doc;
+      case internal::QuickReader::Step::kHandOver:
+        m.StartParser();
+        break;
+    }
+  }
   while (!m.done) {
     Event ev;
     if (!yaml_parser_parse(&m.parser, &ev.e))

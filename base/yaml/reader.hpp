@@ -24,6 +24,11 @@ struct SyntaxError {
   Mark context_mark;
 };
 
+namespace internal {
+// Asks a Reader to leave every document to libyaml (for comparisons).
+struct LibyamlOnly {};
+}  // namespace internal
+
 class Reader {
  public:
   // `text` must outlive the reader. Only options.rules and options.max_depth
@@ -35,6 +40,7 @@ class Reader {
   // source knows what went wrong.
   using Source = std::function<std::optional<size_t>(char*, size_t)>;
   explicit Reader(Source source, const Options& options = {});
+  Reader(Source source, const Options& options, internal::LibyamlOnly);
   ~Reader();
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
