@@ -1,7 +1,5 @@
 #include "apiclient/apiclient.hpp"
 
-#include <vector>
-
 #include "apiclient/client/construct.hpp"
 #include "base/http/curl_doer.hpp"
 
@@ -16,11 +14,17 @@ const std::string& SdkIdentity() {
 }
 
 std::string tarvexUserAgent(std::string_view app, std::string_view sdk) {
-  std::vector<std::string> parts;
-  if (!app.empty()) parts.push_back(base::Sprintf("app %s", app));
-  if (!sdk.empty()) parts.push_back(base::Sprintf("sdk %s", sdk));
+  // Built at every request: plain appends, no formatting.
   std::string out;
-  for (const std::string& p : parts) out += (out.empty() ? "" : "; ") + p;
+  if (!app.empty()) {
+    out += "app ";
+    out += app;
+  }
+  if (!sdk.empty()) {
+    if (!out.empty()) out += "; ";
+    out += "sdk ";
+    out += sdk;
+  }
   return out;
 }
 
@@ -29,12 +33,13 @@ base::Result<std::shared_ptr<Client>> NewClient(Config& config) {
   if (config.URL.empty()) config.URL = std::string(kDefaultURL);
   std::shared_ptr<base::http::Doer> sender = config.Client;
   if (!sender) sender = std::make_shared<base::http::CurlDoer>();
-  auto logging = std::make_shared<DoWithLog>(std::move(sender), config.RequestLogger, config.ResponseLogger);
+  auto logging = std::make_shared<DoWithLog>(std::move(sender), config.RequestLogger, config.ResponseLogger,
+                                             config.LogWanted);
   Config* cfg = &config;
   client::RequestEditorFn token_editor = [cfg](const client::Context&,
                                                base::http::Request& req) -> base::Status {
     if (cfg->Token.empty()) return base::Fail(ErrTokenRequired);
-    req.headers.Add("Authorization", base::Sprintf("Bearer %s", cfg->Token));
+    req.headers.Add("Authorization", "Bearer " + cfg->Token);
     req.headers.Add("Tarvex-User-Agent", tarvexUserAgent(cfg->InternalApp, SdkIdentity()));
     return base::Ok();
   };

@@ -26,6 +26,10 @@ struct Config {
   std::string URL;
   RequestLoggerFn RequestLogger;
   ResponseLoggerFn ResponseLogger;
+  // Asked at every request when set: while it answers false, the loggers
+  // are not called (they would write nothing) and nothing is prepared for
+  // them.
+  LogWantedFn LogWanted;
   // The sender to wrap; a new libcurl sender without a time-out when absent.
   std::shared_ptr<base::http::Doer> Client;
   // Lets NewClient build a client without a token (requests still need one).

@@ -215,6 +215,43 @@ TEST(DoWithLog, StreamedBodies) {
   EXPECT_TRUE(untouched->requests.empty());
 }
 
+// The wish is asked at each request; unwanted loggers are not called, and the
+// request goes out as it would with them.
+TEST(DoWithLog, LoggersOnlyWhileWanted) {
+  auto doer = std::make_shared<RecordingDoer>();
+  Logs logs;
+  Config config = Configured(doer, &logs);
+  bool wanted = false;
+  config.LogWanted = [&wanted] { return wanted; };
+  auto c = *NewClient(config);
+  ASSERT_TRUE(c->GetCurrentUserWithResponse(Context{}));
+  EXPECT_TRUE(logs.order.empty());
+  wanted = true;
+  ASSERT_TRUE(c->GetCurrentUserWithResponse(Context{}));
+  EXPECT_EQ(logs.order, (std::vector<std::string>{"request", "response"}));
+  EXPECT_EQ(logs.requests.at(0).URL.path, "/base/current-user");
+  EXPECT_EQ(doer->requests.size(), 2u);
+
+  struct Peek : base::http::Doer {
+    bool in_memory = false;
+    base::Result<base::http::Response> Do(base::http::Request& r) override {
+      in_memory = r.body.in_memory();
+      return Reply(204, "");
+    }
+  };
+  auto peek = std::make_shared<Peek>();
+  bool called = false;
+  DoWithLog unwanted(
+      peek, [&](const RequestDetails&) { called = true; }, [&](const ResponseDetails&) { called = true; },
+      [] { return false; });
+  base::http::Request req;
+  req.method = "POST";
+  req.body = base::http::Body::FromStream([](char*, size_t) -> base::Result<size_t> { return 0; });
+  ASSERT_TRUE(unwanted.Do(req));
+  EXPECT_FALSE(called);
+  EXPECT_TRUE(peek->in_memory) << "a stream is still read first, as when it is logged";
+}
+
 TEST(DoWithLog, TransportErrorReachesNoResponseLogger) {
   auto doer = std::make_shared<RecordingDoer>();
   const base::Error refused = base::Error::OfKind(base::http::TransportError{}, "refused");

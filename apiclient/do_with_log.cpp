@@ -3,10 +3,11 @@
 namespace apiclient {
 
 DoWithLog::DoWithLog(std::shared_ptr<base::http::Doer> client, RequestLoggerFn request_logger,
-                     ResponseLoggerFn response_logger)
+                     ResponseLoggerFn response_logger, LogWantedFn wanted)
     : client_(std::move(client)),
       request_logger_(std::move(request_logger)),
-      response_logger_(std::move(response_logger)) {}
+      response_logger_(std::move(response_logger)),
+      wanted_(std::move(wanted)) {}
 
 base::Result<base::http::Response> DoWithLog::Do(base::http::Request& req) {
   if (request_logger_) {
@@ -14,11 +15,13 @@ base::Result<base::http::Response> DoWithLog::Do(base::http::Request& req) {
     if (req.body.present()) {
       ASSIGN_OR_RETURN(body, req.body.Buffer());
     }
-    base::url::Url url = base::url::Parse(req.url).value_or(base::url::Url{});
-    request_logger_(RequestDetails{req.context, req.method, std::move(url), body});
+    if (Wanted()) {
+      base::url::Url url = base::url::Parse(req.url).value_or(base::url::Url{});
+      request_logger_(RequestDetails{req.context, req.method, std::move(url), body});
+    }
   }
   ASSIGN_OR_RETURN(base::http::Response rsp, client_->Do(req));
-  if (response_logger_) response_logger_(ResponseDetails{req.context, rsp.status_code, rsp.body});
+  if (response_logger_ && Wanted()) response_logger_(ResponseDetails{req.context, rsp.status_code, rsp.body});
   return rsp;
 }
 

@@ -34,21 +34,29 @@ struct ResponseDetails {
 
 using RequestLoggerFn = std::function<void(const RequestDetails&)>;
 using ResponseLoggerFn = std::function<void(const ResponseDetails&)>;
+// Whether the loggers would write anything now.
+using LogWantedFn = std::function<bool()>;
 
 class DoWithLog final : public base::http::Doer {
  public:
+  // While `wanted` is set and answers false, neither logger is called and
+  // the request's URL is not parsed for them.
   DoWithLog(std::shared_ptr<base::http::Doer> client, RequestLoggerFn request_logger,
-            ResponseLoggerFn response_logger);
+            ResponseLoggerFn response_logger, LogWantedFn wanted = nullptr);
 
-  // Reads a streamed body into memory only when a request logger wants it;
-  // the sender then sends those same bytes. A transport error reaches no
+  // Reads a streamed body into memory only when there is a request logger
+  // (whether or not it is wanted, so that the request goes out alike); the
+  // sender then sends those same bytes. A transport error reaches no
   // response logger.
   base::Result<base::http::Response> Do(base::http::Request& req) override;
 
  private:
+  bool Wanted() const { return !wanted_ || wanted_(); }
+
   std::shared_ptr<base::http::Doer> client_;
   RequestLoggerFn request_logger_;
   ResponseLoggerFn response_logger_;
+  LogWantedFn wanted_;
 };
 
 }  // namespace apiclient

@@ -17,7 +17,12 @@ namespace {
 class CompiledSchema final : public Validatable {
  public:
   explicit CompiledSchema(base::jsonschema::Schema schema) : schema_(std::move(schema)) {}
-  base::Status Validate(const nlohmann::json& value) const override { return schema_.Validate(value); }
+  base::Status Validate(const nlohmann::json& value) const override {
+    // Nearly every document passes: the yes/no check answers those, and only
+    // a failing one pays for the pass that collects the errors.
+    if (schema_.IsValid(value)) return base::Ok();
+    return schema_.Validate(value);
+  }
 
  private:
   base::jsonschema::Schema schema_;

@@ -80,6 +80,11 @@ base::Result<base::http::Request> RequestBuilder::Build() {
   base::http::Request req;
   req.method = std::move(method_);
   req.url = url.String();
+  // Room for the client's own headers too (credentials, user agent), which
+  // its editors add next.
+  std::vector<base::http::HeaderField> fields;
+  fields.reserve(headers_.size() + 3);
+  req.headers = base::http::Headers(std::move(fields));
   if (content_type_) req.headers.Add("Content-Type", *content_type_);
   for (auto& [name, value] : headers_) req.headers.Set(std::move(name), std::move(value));
   req.body = std::move(body_);

@@ -1,19 +1,28 @@
 #include "base/http/check.hpp"
 
 #include <algorithm>
+#include <array>
 
 namespace base::http {
 namespace {
 
-bool IsTokenChar(unsigned char c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-  return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
-}
+// The characters of a token (RFC 9110), one table look-up each: every
+// request's method and header names pass through here.
+constexpr auto kTokenChars = [] {
+  std::array<bool, 256> t{};
+  for (int c = 'a'; c <= 'z'; ++c) t[c] = true;
+  for (int c = 'A'; c <= 'Z'; ++c) t[c] = true;
+  for (int c = '0'; c <= '9'; ++c) t[c] = true;
+  for (char c : std::string_view("!#$%&'*+-.^_`|~")) t[static_cast<unsigned char>(c)] = true;
+  return t;
+}();
 
 bool IsToken(std::string_view s) {
   return !s.empty() &&
-         std::all_of(s.begin(), s.end(), [](char c) { return IsTokenChar(static_cast<unsigned char>(c)); });
+         std::all_of(s.begin(), s.end(), [](char c) { return kTokenChars[static_cast<unsigned char>(c)]; });
 }
+
+bool EndsALine(char c) { return c == '\r' || c == '\n' || c == '\0'; }
 
 Error Invalid(std::string message) { return Error::OfKind(TransportError{}, std::move(message)); }
 
@@ -24,7 +33,7 @@ Status CheckRequest(const Request& request) {
   if (!IsCleanUrl(request.url)) return Fail(Invalid(Sprintf("invalid url %q", RedactUrl(request.url))));
   for (const auto& [name, value] : request.headers) {
     if (!IsToken(name)) return Fail(Invalid(Sprintf("invalid header name %q", name)));
-    if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
+    if (std::any_of(value.begin(), value.end(), EndsALine)) {
       return Fail(Invalid(Sprintf("invalid value for header %q", name)));
     }
   }

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -25,27 +26,117 @@ constexpr int kMaxRedirects = 10;
 constexpr milliseconds kConnectTimeout{30000};
 constexpr std::size_t kMaxIdleHandles = 16;
 constexpr std::size_t kMaxHeaderBytes = std::size_t{1} << 20;
+constexpr std::size_t kKeptHeaderLists = 4;
 
-// Handles keep their connections between requests (curl_easy_reset leaves
-// them alone), so handing back the most recently used handle first is what
-// keeps one connection alive across a command's requests.
+// State shared with curl's callbacks during one exchange.
+struct Transfer {
+  CURL* handle = nullptr;
+  Response response;
+  std::vector<HeaderField> fields;
+  std::size_t max_body = 0;
+  std::size_t header_bytes = 0;
+  bool too_large = false;
+  bool headers_too_large = false;
+  const ReadFn* read = nullptr;
+  std::optional<Error> read_error;
+  std::stop_token stop;
+  bool cancelled = false;
+};
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user);
+size_t OnBody(char* data, size_t size, size_t count, void* user);
+size_t OnRead(char* buffer, size_t size, size_t count, void* user);
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+
+// A curl handle with what it keeps from one request to the next. The options
+// that never change, the callbacks and their user data are set once, when
+// the handle is made; every request sets all the others itself (see
+// Exchange::Configure), so that nothing of one request reaches the next.
+struct Handle {
+  CURL* curl = nullptr;
+  Transfer transfer;
+  char errbuf[CURL_ERROR_SIZE] = {};
+  // Header lists already made, the last used first: a command's requests
+  // mostly repeat a few sets of lines (one for reads, one for writes).
+  struct Lines {
+    std::vector<std::string> lines;
+    curl_slist* list = nullptr;
+  };
+  std::vector<Lines> lists;
+  // The lines of the request being configured.
+  std::vector<std::string> next_lines;
+
+  explicit Handle(CURL* h) : curl(h) {
+    transfer.handle = h;
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+    // curl only reads a body through it when a request sends a stream; the
+    // default would read from standard input.
+    curl_easy_setopt(h, CURLOPT_READFUNCTION, OnRead);
+    curl_easy_setopt(h, CURLOPT_READDATA, &transfer);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+  }
+  ~Handle() {
+    curl_easy_cleanup(curl);
+    for (Lines& l : lists) curl_slist_free_all(l.list);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+
+  // Hands curl the list of `next_lines`, made anew only when no kept list
+  // has those lines.
+  void UseLines() {
+    auto found =
+        std::find_if(lists.begin(), lists.end(), [&](const Lines& l) { return l.lines == next_lines; });
+    if (found == lists.end()) {
+      if (lists.size() == kKeptHeaderLists) {
+        curl_slist_free_all(lists.back().list);
+        lists.pop_back();
+      }
+      Lines made;
+      for (const std::string& line : next_lines) {
+        if (curl_slist* l = curl_slist_append(made.list, line.c_str())) made.list = l;
+      }
+      made.lines = next_lines;
+      lists.insert(lists.begin(), std::move(made));
+    } else {
+      std::rotate(lists.begin(), found, found + 1);
+    }
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, lists.front().list);
+  }
+};
+
+// Handles keep their connections between requests, so handing back the most
+// recently used handle first is what keeps one connection alive across a
+// command's requests.
 class HandlePool {
  public:
   HandlePool() { curl_global_init(CURL_GLOBAL_DEFAULT); }
 
-  CURL* Take() {
+  Handle* Take() {
     {
       std::lock_guard lock(mu_);
       if (!idle_.empty()) {
-        CURL* h = idle_.back();
+        Handle* h = idle_.back();
         idle_.pop_back();
         return h;
       }
     }
-    return curl_easy_init();
+    CURL* curl = curl_easy_init();
+    return curl != nullptr ? new Handle(curl) : nullptr;
   }
 
-  void Give(CURL* h) {
+  void Give(Handle* h) {
     {
       std::lock_guard lock(mu_);
       if (idle_.size() < kMaxIdleHandles) {
@@ -53,12 +144,12 @@ class HandlePool {
         return;
       }
     }
-    curl_easy_cleanup(h);
+    delete h;
   }
 
  private:
   std::mutex mu_;
-  std::vector<CURL*> idle_;
+  std::vector<Handle*> idle_;
 };
 
 HandlePool& Pool() {
@@ -76,37 +167,10 @@ class Lease {
   }
   Lease(const Lease&) = delete;
   Lease& operator=(const Lease&) = delete;
-  CURL* get() const { return h_; }
+  Handle* get() const { return h_; }
 
  private:
-  CURL* h_;
-};
-
-class HeaderList {
- public:
-  ~HeaderList() { curl_slist_free_all(list_); }
-  void Add(const std::string& line) {
-    if (curl_slist* l = curl_slist_append(list_, line.c_str())) list_ = l;
-  }
-  curl_slist* get() const { return list_; }
-
- private:
-  curl_slist* list_ = nullptr;
-};
-
-// State shared with curl's callbacks during one exchange.
-struct Transfer {
-  CURL* handle = nullptr;
-  Response response;
-  std::vector<HeaderField> fields;
-  std::size_t max_body = 0;
-  std::size_t header_bytes = 0;
-  bool too_large = false;
-  bool headers_too_large = false;
-  const ReadFn* read = nullptr;
-  std::optional<Error> read_error;
-  std::stop_token stop;
-  bool cancelled = false;
+  Handle* h_;
 };
 
 std::string_view TrimSpace(std::string_view s) {
@@ -183,6 +247,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
 size_t OnRead(char* buffer, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   size_t room = size * count;
+  if (t->read == nullptr) return 0;
   try {
     Result<std::size_t> n = (*t->read)(buffer, room);
     if (!n) {
@@ -246,34 +311,45 @@ std::string OriginOf(const std::string& url) {
          PartOf(url, CURLUPART_PORT, CURLU_DEFAULT_PORT);
 }
 
-// The limit that ends an exchange first.
+// The limit that ends an exchange first. Its text is spelled only when it
+// ends one.
 struct Deadline {
   std::optional<Clock::time_point> at;
-  std::string message;
+  // The time-out that set `at`; none for the caller's deadline.
+  std::optional<milliseconds> limit;
 
-  void Consider(Clock::time_point when, std::string text) {
+  void Consider(Clock::time_point when, std::optional<milliseconds> from) {
     if (!at || when < *at) {
       at = when;
-      message = std::move(text);
+      limit = from;
     }
+  }
+
+  std::string Message() const {
+    return limit ? "timed out after " + timefmt::FormatDuration(*limit) : "deadline exceeded";
   }
 };
 
-// One request as it goes out; redirects change it.
+const std::string kGet = "GET";
+
+// One request as it goes out; redirects change it. It refers to the
+// request's own method, URL and headers until a redirect replaces them.
 struct Hop {
-  std::string method;
-  std::string url;
-  Headers headers;
+  const std::string* method;
+  const std::string* url;
+  const Headers* headers;
   bool send_body = true;
 };
 
 class Exchange {
  public:
-  Exchange(CURL* h, Request& request, const CurlOptions& options, Deadline deadline)
-      : h_(h), request_(request), options_(options), deadline_(std::move(deadline)) {}
+  Exchange(Handle& h, Request& request, const CurlOptions& options, Deadline deadline)
+      : handle_(h), h_(h.curl), request_(request), options_(options), deadline_(deadline) {}
 
   Result<Response> Run() {
-    Hop hop{request_.method, request_.url, request_.headers, request_.body.present()};
+    Hop hop{&request_.method, &request_.url, &request_.headers, request_.body.present()};
+    std::string url;
+    std::optional<Headers> kept;
     // Credentials follow a redirect only to the origin they were given for:
     // not to another port or a subdomain, and never from https to http. The
     // origin is worked out at the first redirect: most requests have none.
@@ -296,17 +372,18 @@ class Exchange {
           !IsCleanUrl(next)) {
         return Fail(Failure(hop, Sprintf("invalid redirect location %q", response.headers.Get("Location"))));
       }
-      hop.url = next;
+      url = next;
+      hop.url = &url;
       if (code <= 303) {
-        if (hop.method != "HEAD") hop.method = "GET";
+        if (*hop.method != "HEAD") hop.method = &kGet;
         hop.send_body = false;
       }
       if (!origin) origin = OriginOf(request_.url);
-      if (!strip_credentials && OriginOf(hop.url) != *origin) strip_credentials = true;
-      if (strip_credentials) {
-        for (const char* name : {"Authorization", "Www-Authenticate", "Cookie", "Cookie2"}) {
-          hop.headers.Del(name);
-        }
+      if (!strip_credentials && OriginOf(url) != *origin) strip_credentials = true;
+      if (strip_credentials && !kept) {
+        kept = request_.headers;
+        for (const char* name : {"Authorization", "Www-Authenticate", "Cookie", "Cookie2"}) kept->Del(name);
+        hop.headers = &*kept;
       }
     }
   }
@@ -314,7 +391,7 @@ class Exchange {
  private:
   Error Failure(const Hop& hop, std::string detail, std::optional<Error> cause = std::nullopt,
                 TransportError kind = {}) const {
-    std::string message = Sprintf("%s %s: %s", hop.method, RedactUrl(hop.url), detail);
+    std::string message = Sprintf("%s %s: %s", *hop.method, RedactUrl(*hop.url), detail);
     std::vector<Error> causes;
     if (cause) causes.push_back(*cause);
     return Error::OfKind(kind, std::move(message), std::move(causes));
@@ -328,96 +405,101 @@ class Exchange {
     if (deadline_.at) {
       remaining = std::chrono::ceil<milliseconds>(*deadline_.at - Clock::now());
       if (remaining->count() <= 0)
-        return Fail(Failure(hop, deadline_.message, std::nullopt, {.timeout = true}));
+        return Fail(Failure(hop, deadline_.Message(), std::nullopt, {.timeout = true}));
     }
 
-    Transfer t;
-    t.handle = h_;
+    Transfer& t = handle_.transfer;
+    t.response = Response();
+    // Room for the fields of a usual answer, which then arrive without
+    // regrowing the list (it leaves with each answer).
+    t.fields.clear();
+    t.fields.reserve(8);
     t.max_body = options_.max_response_bytes;
+    t.header_bytes = 0;
+    t.too_large = false;
+    t.headers_too_large = false;
+    t.read = nullptr;
+    t.read_error.reset();
     t.stop = request_.context.stop;
-    char errbuf[CURL_ERROR_SIZE] = {};
-    HeaderList headers;
-    Configure(hop, t, headers, errbuf, remaining);
+    t.cancelled = false;
+    handle_.errbuf[0] = '\0';
+    Configure(hop, t, remaining);
 
     CURLcode rc = curl_easy_perform(h_);
-    if (rc != CURLE_OK) return Fail(Explain(hop, rc, t, errbuf));
+    t.stop = {};
+    if (rc != CURLE_OK) return Fail(Explain(hop, rc, t, handle_.errbuf));
     t.response.headers = Headers(std::move(t.fields));
     return std::move(t.response);
   }
 
-  void Configure(const Hop& hop, Transfer& t, HeaderList& headers, char* errbuf,
-                 std::optional<milliseconds> remaining) {
+  // Sets every option that a request may change, whatever the handle's
+  // previous request set.
+  void Configure(const Hop& hop, Transfer& t, std::optional<milliseconds> remaining) {
     CURL* h = h_;
-    curl_easy_reset(h);
-    curl_easy_setopt(h, CURLOPT_URL, hop.url.c_str());
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(h, CURLOPT_URL, hop.url->c_str());
     // The progress callback only watches for a stop request; curl's progress
     // book-keeping costs a share of every exchange, so a request that cannot
     // be stopped goes without it.
-    if (t.stop.stop_possible()) {
-      curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-      curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
-      curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
-    }
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, t.stop.stop_possible() ? 0L : 1L);
     milliseconds connect = kConnectTimeout;
-    if (remaining) {
-      curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining->count()));
-      connect = std::min(connect, *remaining);
-    }
+    if (remaining) connect = std::min(connect, *remaining);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, remaining ? static_cast<long>(remaining->count()) : 0L);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect.count()));
 
-    const std::string& method = hop.method;
+    const std::string& method = *hop.method;
     bool with_body = hop.send_body && request_.body.present();
     bool post_mode = with_body || method == "POST" || method == "PUT" || method == "PATCH";
-    if (method == "HEAD") {
+    bool head = method == "HEAD";
+    if (head) post_mode = false;
+    // The body's options first: setting the fields makes curl's method a
+    // POST, which the method's own option below then settles.
+    const char* fields = nullptr;
+    curl_off_t size = -1;
+    if (post_mode && !with_body) {
+      fields = "";
+      size = 0;
+    } else if (post_mode && request_.body.in_memory()) {
+      fields = request_.body.bytes().data();
+      size = static_cast<curl_off_t>(request_.body.bytes().size());
+    } else if (post_mode) {
+      t.read = &request_.body.stream();
+      std::optional<std::uint64_t> length = request_.body.length();
+      if (length) size = static_cast<curl_off_t>(*length);
+    }
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, fields);
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, size);
+    if (head) {
       curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-      post_mode = false;
     } else if (post_mode) {
       curl_easy_setopt(h, CURLOPT_POST, 1L);
-      if (!with_body) {
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{0});
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, "");
-      } else if (request_.body.in_memory()) {
-        const std::string& bytes = request_.body.bytes();
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bytes.size()));
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, bytes.data());
-      } else {
-        t.read = &request_.body.stream();
-        std::optional<std::uint64_t> length = request_.body.length();
-        curl_easy_setopt(h, CURLOPT_READFUNCTION, OnRead);
-        curl_easy_setopt(h, CURLOPT_READDATA, &t);
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
-                         length ? static_cast<curl_off_t>(*length) : curl_off_t{-1});
-      }
-      if (method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
-    } else if (method == "GET") {
-      curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
     } else {
-      curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+      curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
     }
+    bool own_word = post_mode ? method != "POST" : !head && method != "GET";
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, own_word ? method.c_str() : nullptr);
 
-    for (const auto& [name, value] : hop.headers) {
+    std::vector<std::string>& lines = handle_.next_lines;
+    std::size_t n = 0;
+    auto line = [&]() -> std::string& {
+      if (n == lines.size()) lines.emplace_back();
+      return lines[n++];
+    };
+    for (const auto& [name, value] : *hop.headers) {
       // The body alone decides the framing.
       if (NameEquals(name, "Content-Length") || NameEquals(name, "Transfer-Encoding")) continue;
       // curl drops a header given as "Name:"; "Name;" sends it with an empty value.
-      headers.Add(value.empty() ? name + ";" : name + ": " + value);
+      std::string& l = line();
+      l.assign(name);
+      l += value.empty() ? ";" : ": ";
+      l += value;
     }
     // Empty values remove curl's own defaults: no 100-continue wait before a
     // body, no form content type, no "Accept: */*" the caller did not ask for.
-    if (!hop.headers.Has("Expect")) headers.Add("Expect:");
-    if (!hop.headers.Has("Accept")) headers.Add("Accept:");
-    if (post_mode && !hop.headers.Has("Content-Type")) headers.Add("Content-Type:");
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    if (!hop.headers->Has("Expect")) line() = "Expect:";
+    if (!hop.headers->Has("Accept")) line() = "Accept:";
+    if (post_mode && !hop.headers->Has("Content-Type")) line() = "Content-Type:";
+    lines.resize(n);
+    handle_.UseLines();
   }
 
   Error Explain(const Hop& hop, CURLcode rc, const Transfer& t, const char* errbuf) const {
@@ -433,11 +515,11 @@ class Exchange {
     switch (rc) {
       case CURLE_OPERATION_TIMEDOUT:
         if (deadline_.at && Clock::now() + milliseconds(5) >= *deadline_.at) {
-          return Failure(hop, deadline_.message, std::nullopt, {.timeout = true});
+          return Failure(hop, deadline_.Message(), std::nullopt, {.timeout = true});
         }
         return Failure(hop, "connection timed out", std::nullopt, {.timeout = true});
       case CURLE_COULDNT_RESOLVE_HOST:
-        return Failure(hop, "cannot resolve host " + HostOf(hop.url));
+        return Failure(hop, "cannot resolve host " + HostOf(*hop.url));
       case CURLE_COULDNT_RESOLVE_PROXY:
         return Failure(hop, "cannot resolve proxy");
       case CURLE_COULDNT_CONNECT:
@@ -466,6 +548,7 @@ class Exchange {
     }
   }
 
+  Handle& handle_;
   CURL* h_;
   Request& request_;
   const CurlOptions& options_;
@@ -479,16 +562,18 @@ CurlDoer::CurlDoer(CurlOptions options) : options_(options) {}
 Result<Response> CurlDoer::Do(Request& request) {
   TRY(CheckRequest(request));
   TRY(LoadCurl());
-  Clock::time_point start = Clock::now();
   Deadline deadline;
-  for (const auto& limit : {options_.timeout, request.timeout}) {
-    if (limit) deadline.Consider(start + *limit, "timed out after " + timefmt::FormatDuration(*limit));
+  if (options_.timeout || request.timeout) {
+    Clock::time_point start = Clock::now();
+    for (const auto& limit : {options_.timeout, request.timeout}) {
+      if (limit) deadline.Consider(start + *limit, *limit);
+    }
   }
-  if (request.context.deadline) deadline.Consider(*request.context.deadline, "deadline exceeded");
+  if (request.context.deadline) deadline.Consider(*request.context.deadline, std::nullopt);
 
   Lease lease;
   if (!lease.get()) return Fail(Error::OfKind(TransportError{}, "cannot create a curl handle"));
-  Exchange exchange(lease.get(), request, options_, std::move(deadline));
+  Exchange exchange(*lease.get(), request, options_, deadline);
   ASSIGN_OR_RETURN(Response response, exchange.Run());
   if (response.reason.empty()) response.reason = std::string(StatusText(response.status_code));
   return response;

@@ -118,6 +118,59 @@ TEST_F(CurlDoerTest, MethodsAndBodyForms) {
   EXPECT_EQ(res->body, "");
 }
 
+// Requests one after the other travel on one handle: nothing of one (method,
+// body, headers, time limit) may reach the next, also when the next repeats
+// the headers of one further back.
+TEST_F(CurlDoerTest, AReusedHandleCarriesNothingIntoTheNext) {
+  struct Case {
+    std::string method;
+    Headers headers;
+    Body body;
+    std::string want_body;
+    std::string content_length;  // "" when absent
+  };
+  Headers json{{"Content-Type", "application/json"}, {"Authorization", "Bearer a"}};
+  std::vector<Case> cases;
+  cases.push_back({"POST", json, Body::FromBytes(R"({"a":1})"), R"({"a":1})", "7"});
+  cases.push_back({"GET", {}, Body(), "", ""});
+  cases.push_back({"PATCH", json, Body::FromBytes("[]"), "[]", "2"});
+  cases.push_back({"HEAD", {{"X-Head", "1"}}, Body(), "", ""});
+  cases.push_back({"POST", {{"X-Stream", "1"}}, Body::FromStream(StreamOf("streamed"), 8), "streamed", "8"});
+  cases.push_back({"PUT", {{"Accept", "text/plain"}}, Body(), "", "0"});
+  cases.push_back({"DELETE", {{"X-Empty", ""}}, Body(), "", ""});
+  cases.push_back({"GET", {{"Authorization", "Bearer b"}}, Body(), "", ""});
+  cases.push_back({"PATCH", json, Body::FromBytes("{}"), "{}", "2"});
+  cases.push_back({"GET", {}, Body(), "", ""});
+  service_.Otherwise([](const RecordedRequest&) { return Reply{200, {}, "", {}}; });
+
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    Case& c = cases[i];
+    Request r = Make(c.method, "/r" + std::to_string(i));
+    r.headers = c.headers;
+    r.body = std::move(c.body);
+    auto res = doer_.Do(r);
+    ASSERT_TRUE(res) << i << ": " << res.error().Message();
+    RecordedRequest got = service_.Requests().back();
+    EXPECT_EQ(got.method, c.method) << i;
+    EXPECT_EQ(got.target, "/r" + std::to_string(i));
+    EXPECT_EQ(CallerHeaders(got), c.headers) << i;
+    EXPECT_EQ(got.body, c.want_body) << i;
+    EXPECT_EQ(got.headers.Get("Content-Length"), c.content_length) << i;
+    EXPECT_FALSE(got.headers.Has("Transfer-Encoding")) << i;
+  }
+  EXPECT_EQ(service_.ConnectionCount(), 1);
+
+  // A time-out of one request does not limit the next.
+  service_.Always("GET", "/slow", Reply{200, {}, "late", milliseconds(400)});
+  Request limited = Make("GET", "/slow");
+  limited.timeout = milliseconds(100);
+  ASSERT_FALSE(doer_.Do(limited));
+  Request patient = Make("GET", "/slow");
+  auto res = doer_.Do(patient);
+  ASSERT_TRUE(res) << res.error().Message();
+  EXPECT_EQ(res->body, "late");
+}
+
 TEST_F(CurlDoerTest, AnswerKeepsStatusHeadersAndBody) {
   Headers sent{{"X-Multi", "a"}, {"Content-Type", "text/plain"}, {"x-multi", "b"}, {"A-Last", "z"}};
   service_.Expect("GET", "/gone", Reply{404, sent, "no such thing", {}});

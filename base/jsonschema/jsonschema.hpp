@@ -14,7 +14,8 @@
 // location of the failing keyword and what failed. The wording is stable.
 #pragma once
 
-#include <array>
+#include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
@@ -28,23 +29,36 @@ namespace base::jsonschema {
 enum class Draft { kDraft7, kDraft2019_09, kDraft2020_12 };
 
 namespace internal {
+struct ErrorStore;
 struct Program;
 struct SchemaNode;
-
-// A step of the keyword location that a reference started. Only the
-// reference is kept: the text is spelled out for the errors that need it.
-struct Frame {
-  const SchemaNode* owner = nullptr;  // the node holding the reference; null for the root
-  std::string_view keyword;
-  size_t entry_length = 0;  // length of the referenced node's document pointer
-};
 }  // namespace internal
+
+// A text of an error tree. It views storage that the tree shares, which
+// lives as long as the tree or any copy of one of its errors.
+class ErrorText : public std::string_view {
+ public:
+  ErrorText() = default;
+  constexpr explicit ErrorText(std::string_view text) : std::string_view(text) {}
+  explicit operator std::string() const { return std::string(data(), size()); }
+  friend std::string operator+(std::string a, ErrorText b) { return std::move(a.append(b)); }
+  friend std::string operator+(ErrorText a, std::string_view b) { return std::string(a).append(b); }
+  // As text, where a test prints one.
+  friend void PrintTo(const ErrorText& text, std::ostream* os);
+};
 
 // One node of a violation's cause tree.
 struct ValidationError {
+  ValidationError() = default;
+  ValidationError(const ValidationError& other);
+  ValidationError& operator=(const ValidationError& other);
+  ValidationError(ValidationError&&) noexcept = default;
+  ValidationError& operator=(ValidationError&&) noexcept = default;
+  ~ValidationError() = default;
+
   // JSON pointer into the instance; empty for the whole document.
-  std::string instance_location;
-  std::string message;
+  ErrorText instance_location;
+  ErrorText message;
   std::vector<ValidationError> causes;
 
   // Path of keywords from the schema's root, through references ("/properties/a/$ref/type").
@@ -57,18 +71,17 @@ struct ValidationError {
   // Every node without causes, depth first.
   std::vector<const ValidationError*> Leaves() const;
 
-  // Both keyword locations are spelled out when read: most errors are
-  // thrown away unread (failed alternatives) or only their message is shown.
-  // What they need is kept here, pointing into the compiled program that
-  // `program` keeps alive.
-  static constexpr size_t kInlineFrames = 3;
-  std::shared_ptr<const internal::Program> program;
+  // Both keyword locations are spelled out when read: most are never read.
+  // What they need is kept here and in the store, which keeps the compiled
+  // program alive. Within a tree only the root owns the store: a validation
+  // makes no reference count per error. A copy owns it too.
+  const internal::ErrorStore* store = nullptr;
+  std::shared_ptr<const internal::ErrorStore> owner;
   const internal::SchemaNode* node = nullptr;
   std::string_view keyword;
-  std::array<internal::Frame, kInlineFrames> frames{};
-  size_t frame_count = 0;
-  // Set instead of `frames` when the references were nested deeper than they hold.
-  std::string deep_keyword_location;
+  // The reference frames of the keyword location, in the store.
+  uint32_t frame_start = 0;
+  uint32_t frame_count = 0;
 };
 
 // `pointer`, or "/" for the empty pointer of the whole document.

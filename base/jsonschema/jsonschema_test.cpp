@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "base/jsonschema/node.hpp"
 
@@ -280,6 +281,57 @@ TEST(JsonSchema, AlternativesGiveCausesOnlyWhenNonePasses) {
   }
 }
 
+// The texts of an error live in storage that its tree shares: a copy of a
+// cause must keep them readable once the tree and the schema are gone.
+TEST(JsonSchema, CopiedCauseOutlivesItsTree) {
+  std::optional<ValidationError> copy;
+  {
+    json doc = Document();
+    doc["status"] = {{"created_at", 5}, {"created_by", "me"}};
+    Status st = ApplicationSchema().Validate(doc);
+    ASSERT_FALSE(st.has_value());
+    copy = Tree(st).causes.at(0).causes.at(0);
+  }
+  EXPECT_EQ(copy->instance_location, "/status");
+  EXPECT_EQ(copy->message, "property \"created_at\" does not match its schema");
+  EXPECT_EQ(copy->keyword_location(), "/properties/status/properties");
+  ASSERT_EQ(copy->causes.size(), 1u);
+  const ValidationError leaf = copy->causes[0];
+  copy.reset();
+  EXPECT_EQ(leaf.instance_location, "/status/created_at");
+  EXPECT_EQ(leaf.message, "wanted type string, found integer");
+  EXPECT_EQ(leaf.keyword_location(), "/properties/status/properties/created_at/type");
+  EXPECT_EQ(leaf.absolute_keyword_location(),
+            "schemas/application.yaml#/properties/status/properties/created_at/type");
+}
+
+// Messages spell the common values themselves: they must read as the
+// serializer writes them.
+TEST(JsonSchema, ValueTextsReadAsSerialized) {
+  const json values[] = {"plain",
+                         "with \"quote\"",
+                         "tab\there",
+                         "é",
+                         std::string(100, 'x'),
+                         std::string(60, 'x') + "é" + std::string(30, 'y'),
+                         -5,
+                         0,
+                         json(uint64_t{18446744073709551615u}),
+                         1.5,
+                         true,
+                         nullptr,
+                         json::array({1, "a"})};
+  for (const json& v : values) {
+    std::string text = v.dump(-1, ' ', false, json::error_handler_t::replace);
+    if (text.size() > 80) {
+      size_t cut = 80;
+      while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+      text = text.substr(0, cut) + "...";
+    }
+    EXPECT_EQ(internal::ValueText(v), text) << v.dump();
+  }
+}
+
 // "required" and "propertyNames" are checked in the same walk over the
 // members as the properties; their errors still come first, in their place.
 TEST(JsonSchema, ChecksOfOneWalkReportInTheirOrder) {
@@ -319,6 +371,40 @@ TEST(JsonSchema, ChecksOfOneWalkReportInTheirOrder) {
     std::vector<std::string> leaves;
     for (const ValidationError* e : Tree(st).Leaves())
       leaves.push_back(e->keyword_location() + ": " + e->message);
+    EXPECT_EQ(leaves, want) << instance;
+  }
+}
+
+// Behind a reference, a failed yes/no check comes before the collecting
+// pass, which must still find every failure: those ahead of where the check
+// stopped, at it and after it, at every depth.
+TEST(JsonSchema, EveryFailureBehindAReferenceIsReported) {
+  Compiler c;
+  auto s = c.Compile("", json::parse(R"({
+    "$defs": {
+      "item": {"properties": {"a": {"type": "string"}, "b": {"type": "string"}, "c": {"$ref": "#/$defs/inner"}},
+               "required": ["a"], "additionalProperties": false},
+      "inner": {"properties": {"x": {"type": "integer"}, "y": {"type": "integer"}},
+                "additionalProperties": {"$ref": "#/$defs/inner"}}
+    },
+    "additionalProperties": {"$ref": "#/$defs/item"}
+  })"));
+  ASSERT_TRUE(s.has_value()) << s.error().Message();
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {R"({"k1": {"a": "ok", "b": 1, "c": {"x": "bad", "y": 2, "z": {"y": "deep"}}, "d": 1}})",
+       {"/k1/b: wanted type string, found integer", "/k1/c/x: wanted type integer, found string",
+        "/k1/c/z/y: wanted type integer, found string", "/k1: additional properties \"d\" not allowed"}},
+      {R"({"k0": {"a": "ok"}, "k1": {"c": {"w": {"x": 1}, "y": "bad"}}, "k2": {"a": "ok", "c": {"z": {"x": "no"}}}})",
+       {"/k1: missing properties \"a\"", "/k1/c/y: wanted type integer, found string",
+        "/k2/c/z/x: wanted type integer, found string"}},
+      {R"({"k1": {"a": "ok", "b": "ok"}, "k2": {"a": 2}})", {"/k2/a: wanted type string, found integer"}},
+  };
+  for (const auto& [instance, want] : cases) {
+    Status st = s->Validate(json::parse(instance));
+    ASSERT_FALSE(st.has_value()) << instance;
+    std::vector<std::string> leaves;
+    for (const ValidationError* e : Tree(st).Leaves())
+      leaves.push_back(e->instance_location + ": " + std::string(e->message));
     EXPECT_EQ(leaves, want) << instance;
   }
 }

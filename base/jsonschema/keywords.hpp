@@ -36,6 +36,7 @@ class EnumKeyword final : public Keyword {
 
  private:
   std::vector<json> values_;
+  std::string shown_;  // the values that a message lists
 };
 
 class ConstKeyword final : public Keyword {
@@ -298,7 +299,7 @@ class StringKeyword final : public Keyword {
  public:
   StringKeyword(const SchemaNode* owner, std::optional<uint64_t> min, std::optional<uint64_t> max,
                 std::string source, std::shared_ptr<const Pattern> re)
-      : Keyword(owner, "pattern"), min_(min), max_(max), source_(std::move(source)), re_(std::move(re)) {}
+      : Keyword(owner, "pattern"), min_(min), max_(max), quoted_source_(Quoted(source)), re_(std::move(re)) {}
   bool Eval(const json& value, Context& ctx, Annotations* ann, Errors* out) const override;
   // The yes/no answer for `s`, which need not be a JSON value.
   bool Check(std::string_view s) const;
@@ -306,7 +307,7 @@ class StringKeyword final : public Keyword {
  private:
   std::optional<uint64_t> min_;
   std::optional<uint64_t> max_;
-  std::string source_;
+  std::string quoted_source_;          // for messages
   std::shared_ptr<const Pattern> re_;  // null without "pattern"
 };
 
@@ -346,11 +347,6 @@ size_t CodePointCount(std::string_view s);
 
 namespace base::jsonschema::internal {
 
-// Names that a message lists; they point into the schema or the instance,
-// which outlive the message's building.
-using NameList = std::vector<const std::string*>;
-// `prefix` "a", "b", "c" `suffix`, built in one allocation.
-std::string NamesMessage(std::string_view prefix, const NameList& names, std::string_view suffix);
 // 0, 2, 5 for messages.
 std::string JoinIndexes(const std::vector<size_t>& indexes);
 

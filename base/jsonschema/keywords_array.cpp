@@ -11,9 +11,9 @@ namespace {
 
 const json::array_t& Items(const json& value) { return value.get_ref<const json::array_t&>(); }
 
-std::string ItemsPhrase(const std::vector<size_t>& indexes) {
-  return indexes.size() == 1 ? Concat("item ", JoinIndexes(indexes), " does not match its schema")
-                             : Concat("items ", JoinIndexes(indexes), " do not match their schemas");
+Message ItemsPhrase(const Context& ctx, const std::vector<size_t>& indexes) {
+  return indexes.size() == 1 ? ctx.Text("item ", JoinIndexes(indexes), " does not match its schema")
+                             : ctx.Text("items ", JoinIndexes(indexes), " do not match their schemas");
 }
 
 // Hash consistent with JSON equality: numbers that compare equal (1 and 1.0)
@@ -107,14 +107,16 @@ bool ItemsKeyword::Eval(const json& value, Context& ctx, Annotations* ann, Error
   if (out != nullptr) {
     if (!prefix_errors.empty()) {
       out->push_back(
-          ctx.MakeError(*owner_, prefix_name_, ItemsPhrase(failed_prefix), std::move(prefix_errors)));
+          ctx.MakeError(*owner_, prefix_name_, ItemsPhrase(ctx, failed_prefix), std::move(prefix_errors)));
     }
     if (refused) {
-      out->push_back(ctx.MakeError(
-          *owner_, rest_name_, Concat("array has ", n, " items, but only ", prefix_.size(), " are allowed")));
+      out->push_back(
+          ctx.MakeError(*owner_, rest_name_,
+                        ctx.Text("array has ", n, " items, but only ", prefix_.size(), " are allowed")));
     }
     if (!rest_errors.empty()) {
-      out->push_back(ctx.MakeError(*owner_, rest_name_, ItemsPhrase(failed_rest), std::move(rest_errors)));
+      out->push_back(
+          ctx.MakeError(*owner_, rest_name_, ItemsPhrase(ctx, failed_rest), std::move(rest_errors)));
     }
   }
   return ok;
@@ -138,7 +140,7 @@ bool ContainsKeyword::Eval(const json& value, Context& ctx, Annotations* ann, Er
       } else {
         out->push_back(ctx.MakeError(
             *owner_, "minContains",
-            Concat(count, " items match the \"contains\" schema, but at least ", min_, " are required")));
+            ctx.Text(count, " items match the \"contains\" schema, but at least ", min_, " are required")));
       }
     }
     return false;
@@ -147,7 +149,7 @@ bool ContainsKeyword::Eval(const json& value, Context& ctx, Annotations* ann, Er
     if (out != nullptr) {
       out->push_back(ctx.MakeError(
           *owner_, "maxContains",
-          Concat(count, " items match the \"contains\" schema, but at most ", *max_, " are allowed")));
+          ctx.Text(count, " items match the \"contains\" schema, but at most ", *max_, " are allowed")));
     }
     return false;
   }
@@ -158,7 +160,7 @@ bool UniqueItemsKeyword::Eval(const json& value, Context& ctx, Annotations*, Err
   const auto& items = Items(value);
   const size_t n = items.size();
   auto report = [&](size_t a, size_t b) {
-    if (out != nullptr) out->push_back(Error(ctx, Concat("items ", a, " and ", b, " are equal")));
+    if (out != nullptr) out->push_back(Error(ctx, ctx.Text("items ", a, " and ", b, " are equal")));
     return false;
   };
   constexpr size_t kPairwiseLimit = 16;
@@ -206,9 +208,9 @@ bool UnevaluatedItemsKeyword::Eval(const json& value, Context& ctx, Annotations*
   }
   ann->all_items = true;
   if (!refused.empty()) {
-    out->push_back(Error(ctx, Concat("unevaluated items ", JoinIndexes(refused), " not allowed")));
+    out->push_back(Error(ctx, ctx.Text("unevaluated items ", JoinIndexes(refused), " not allowed")));
   }
-  if (!failed.empty()) out->push_back(Error(ctx, ItemsPhrase(failed), std::move(causes)));
+  if (!failed.empty()) out->push_back(Error(ctx, ItemsPhrase(ctx, failed), std::move(causes)));
   return ok;
 }
 

@@ -53,27 +53,27 @@ Errors AlternativeCauses(const NodeList& subs, const json& value, Context& ctx) 
 bool TypeKeyword::Eval(const json& value, Context& ctx, Annotations*, Errors* out) const {
   if ((mask_ & SchemaNode::TypeBitsOf(value)) != 0) return true;
   if (out != nullptr) {
-    out->push_back(Error(ctx, Concat("wanted type ", JoinTypes(names_), ", found ", TypeName(value))));
+    out->push_back(Error(ctx, ctx.Text("wanted type ", JoinTypes(names_), ", found ", TypeName(value))));
   }
   return false;
 }
 
 EnumKeyword::EnumKeyword(const SchemaNode* owner, std::vector<json> values)
-    : Keyword(owner, "enum"), values_(std::move(values)) {}
+    : Keyword(owner, "enum"), values_(std::move(values)) {
+  constexpr size_t kShown = 10;
+  for (size_t i = 0; i < values_.size() && i < kShown; ++i) {
+    if (i > 0) shown_.append(", ");
+    shown_.append(ValueText(values_[i]));
+  }
+  if (values_.size() > kShown) shown_.append(", ...");
+}
 
 bool EnumKeyword::Eval(const json& value, Context& ctx, Annotations*, Errors* out) const {
   for (const json& v : values_) {
     if (v == value) return true;
   }
   if (out != nullptr) {
-    constexpr size_t kShown = 10;
-    std::string list;
-    for (size_t i = 0; i < values_.size() && i < kShown; ++i) {
-      if (i > 0) list.append(", ");
-      list.append(ValueText(values_[i]));
-    }
-    if (values_.size() > kShown) list.append(", ...");
-    out->push_back(Error(ctx, Concat("value ", ValueText(value), " not allowed, wanted one of ", list)));
+    out->push_back(Error(ctx, ctx.Text("value ", ValueText(value), " not allowed, wanted one of ", shown_)));
   }
   return false;
 }
@@ -85,7 +85,7 @@ bool ConstKeyword::Eval(const json& value, Context& ctx, Annotations*, Errors* o
   if (value == value_) return true;
   if (out != nullptr) {
     out->push_back(
-        Error(ctx, Concat("value ", ValueText(value), " not allowed, wanted ", ValueText(value_))));
+        Error(ctx, ctx.Text("value ", ValueText(value), " not allowed, wanted ", ValueText(value_))));
   }
   return false;
 }
@@ -101,7 +101,7 @@ bool EvalRef(const SchemaNode& owner, const std::string& name, const SchemaNode&
   if (ann == nullptr) ctx.failed_fast = &target;
   Errors causes;
   if (EvalReferenced(target, owner, name, value, ctx, ann, &causes)) return true;
-  out->push_back(ctx.MakeError(owner, name, Concat("value does not match the schema at ", target.location),
+  out->push_back(ctx.MakeError(owner, name, ctx.Text("value does not match the schema at ", target.location),
                                std::move(causes)));
   return false;
 }
@@ -173,8 +173,8 @@ bool OneOfKeyword::Eval(const json& value, Context& ctx, Annotations* ann, Error
       out->push_back(
           Error(ctx, "value matches none of the alternatives", AlternativeCauses(subs_, value, ctx)));
     } else {
-      out->push_back(Error(ctx, Concat("value matches alternatives ", passed[0], " and ", passed[1],
-                                       ", but only one is allowed")));
+      out->push_back(Error(ctx, ctx.Text("value matches alternatives ", passed[0], " and ", passed[1],
+                                         ", but only one is allowed")));
     }
   }
   return false;
@@ -196,10 +196,10 @@ bool IfKeyword::Eval(const json& value, Context& ctx, Annotations* ann, Errors* 
   if (out == nullptr) return branch->Eval(value, ctx, ann, nullptr);
   Errors causes;
   if (branch->Eval(value, ctx, ann, &causes)) return true;
-  out->push_back(ctx.MakeError(
-      *owner_, matched ? "then" : "else",
-      matched ? "value matches \"if\" but not \"then\"" : "value matches neither \"if\" nor \"else\"",
-      std::move(causes)));
+  out->push_back(ctx.MakeError(*owner_, matched ? "then" : "else",
+                               matched ? Message("value matches \"if\" but not \"then\"")
+                                       : Message("value matches neither \"if\" nor \"else\""),
+                               std::move(causes)));
   return false;
 }
 

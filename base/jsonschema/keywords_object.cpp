@@ -6,20 +6,6 @@
 
 namespace base::jsonschema::internal {
 
-std::string NamesMessage(std::string_view prefix, const NameList& names, std::string_view suffix) {
-  size_t size = prefix.size() + suffix.size();
-  for (const std::string* name : names) size += name->size() + 4;
-  std::string out;
-  out.reserve(size);
-  out.append(prefix);
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) out.append(", ");
-    AppendQuoted(out, *names[i]);
-  }
-  out.append(suffix);
-  return out;
-}
-
 std::string JoinIndexes(const std::vector<size_t>& indexes) {
   std::string out;
   for (size_t i = 0; i < indexes.size(); ++i) {
@@ -42,9 +28,9 @@ int CompareName(const std::string& name, const std::string& key) {
   return name.compare(key);
 }
 
-std::string PropertiesPhrase(const NameList& names) {
-  return names.size() == 1 ? NamesMessage("property ", names, " does not match its schema")
-                           : NamesMessage("properties ", names, " do not match their schemas");
+Message PropertiesPhrase(const Context& ctx, const NameList& names) {
+  return names.size() == 1 ? ctx.Names("property ", names, " does not match its schema")
+                           : ctx.Names("properties ", names, " do not match their schemas");
 }
 
 }  // namespace
@@ -62,7 +48,7 @@ bool DependentSchemasKeyword::Eval(const json& value, Context& ctx, Annotations*
     failed.push_back(&name);
   }
   if (!ok) {
-    out->push_back(Error(ctx, NamesMessage("value does not match the schemas that depend on ", failed, ""),
+    out->push_back(Error(ctx, ctx.Names("value does not match the schemas that depend on ", failed, ""),
                          std::move(causes)));
   }
   return ok;
@@ -82,7 +68,7 @@ bool DependentRequiredKeyword::Eval(const json& value, Context& ctx, Annotations
     if (missing.empty()) continue;
     ok = false;
     out->push_back(Error(
-        ctx, NamesMessage(Concat("property ", Quoted(name), " requires missing properties "), missing, "")));
+        ctx, ctx.Names(Concat("property ", Quoted(name), " requires missing properties "), missing, "")));
   }
   return ok;
 }
@@ -134,8 +120,15 @@ bool PropertiesKeyword::EvalFast(const json& value, Context& ctx, Annotations* a
   const bool additional_refused = additional_ != nullptr && additional_->is_bool && !additional_->bool_value;
   size_t next = 0;
   size_t required_seen = 0;
+  size_t index = 0;
+  // Where it failed, for the collecting pass that may follow.
+  auto fail = [&](const SchemaNode* child) {
+    if (ctx.trail_on && ann == nullptr && ctx.trail.size() < kMaxTrail)
+      ctx.trail.push_back({this, &value, index, child});
+    return false;
+  };
   for (const auto& [key, member] : members) {
-    if (names_ != nullptr && !NameValid(*names_, key, ctx)) return false;
+    if (names_ != nullptr && !NameValid(*names_, key, ctx)) return fail(nullptr);
     bool matched = false;
     while (next < properties_.size()) {
       int c = CompareName(properties_[next].first, key);
@@ -143,7 +136,8 @@ bool PropertiesKeyword::EvalFast(const json& value, Context& ctx, Annotations* a
       if (c == 0) {
         matched = true;
         required_seen += required_[next];
-        if (!properties_[next].second->Eval(member, ctx, nullptr, nullptr)) return false;
+        const SchemaNode* node = properties_[next].second;
+        if (!node->Eval(member, ctx, nullptr, nullptr)) return fail(node);
         ++next;
         break;
       }
@@ -152,15 +146,17 @@ bool PropertiesKeyword::EvalFast(const json& value, Context& ctx, Annotations* a
     for (const PatternSchema& p : patterns_) {
       if (!PatternMatches(*p.re, key)) continue;
       matched = true;
-      if (!p.node->Eval(member, ctx, nullptr, nullptr)) return false;
+      if (!p.node->Eval(member, ctx, nullptr, nullptr)) return fail(p.node);
     }
     if (!matched && additional_ != nullptr) {
-      if (additional_refused || !additional_->Eval(member, ctx, nullptr, nullptr)) return false;
+      if (additional_refused) return fail(nullptr);
+      if (!additional_->Eval(member, ctx, nullptr, nullptr)) return fail(additional_);
       matched = true;
     }
     if (matched && ann != nullptr) ann->properties.push_back(&member);
+    ++index;
   }
-  return required_seen == required_count_;
+  return required_seen == required_count_ || fail(nullptr);
 }
 
 bool PropertiesKeyword::Eval(const json& value, Context& ctx, Annotations* ann, Errors* out) const {
@@ -180,16 +176,23 @@ bool PropertiesKeyword::Eval(const json& value, Context& ctx, Annotations* ann, 
   size_t required_seen = 0;
   Errors property_errors, pattern_errors, additional_errors;
   NameList failed_properties, failed_patterns, failed_additional, refused;
+  // A fast check of this very evaluation failed just before: the members
+  // ahead of where it failed passed, and need no second look.
+  const TrailStep known = ann == nullptr ? ctx.TakeTrailStep(this, value) : TrailStep{};
   size_t next = 0;
+  size_t index = 0;
   for (const auto& [key, member] : members) {
-    if (names_ != nullptr && !names_failed && !NameValid(*names_, key, ctx)) names_failed = true;
+    const bool passed = index < known.member;
+    const SchemaNode* failing = index == known.member ? known.child : nullptr;
+    ++index;
+    if (names_ != nullptr && !names_failed && !passed && !NameValid(*names_, key, ctx)) names_failed = true;
     bool matched = false;
     int c = 1;
     while (next < properties_.size() && (c = CompareName(properties_[next].first, key)) < 0) ++next;
     if (next < properties_.size() && c == 0) {
       matched = true;
       required_seen += required_[next];
-      if (!EvalChild(*properties_[next].second, member, ctx, &property_errors, &key, 0)) {
+      if (!passed && !EvalChild(*properties_[next].second, member, ctx, &property_errors, &key, 0, failing)) {
         ok = false;
         failed_properties.push_back(&key);
       }
@@ -197,17 +200,19 @@ bool PropertiesKeyword::Eval(const json& value, Context& ctx, Annotations* ann, 
     for (const PatternSchema& p : patterns_) {
       if (!PatternMatches(*p.re, key)) continue;
       matched = true;
-      if (!EvalChild(*p.node, member, ctx, &pattern_errors, &key, 0)) {
+      if (!passed && !EvalChild(*p.node, member, ctx, &pattern_errors, &key, 0, failing)) {
         ok = false;
         failed_patterns.push_back(&key);
       }
     }
     if (!matched && additional_ != nullptr) {
       matched = true;
-      if (additional_refused) {
+      if (passed) {
+        // It passed the fast check.
+      } else if (additional_refused) {
         ok = false;
         refused.push_back(&key);
-      } else if (!EvalChild(*additional_, member, ctx, &additional_errors, &key, 0)) {
+      } else if (!EvalChild(*additional_, member, ctx, &additional_errors, &key, 0, failing)) {
         ok = false;
         failed_additional.push_back(&key);
       }
@@ -222,19 +227,19 @@ bool PropertiesKeyword::Eval(const json& value, Context& ctx, Annotations* ann, 
                 std::make_move_iterator(fused.end()));
   }
   if (!property_errors.empty()) {
-    out->push_back(ctx.MakeError(*owner_, "properties", PropertiesPhrase(failed_properties),
+    out->push_back(ctx.MakeError(*owner_, "properties", PropertiesPhrase(ctx, failed_properties),
                                  std::move(property_errors)));
   }
   if (!pattern_errors.empty()) {
-    out->push_back(ctx.MakeError(*owner_, "patternProperties", PropertiesPhrase(failed_patterns),
+    out->push_back(ctx.MakeError(*owner_, "patternProperties", PropertiesPhrase(ctx, failed_patterns),
                                  std::move(pattern_errors)));
   }
   if (!refused.empty()) {
     out->push_back(ctx.MakeError(*owner_, "additionalProperties",
-                                 NamesMessage("additional properties ", refused, " not allowed")));
+                                 ctx.Names("additional properties ", refused, " not allowed")));
   }
   if (!additional_errors.empty()) {
-    out->push_back(ctx.MakeError(*owner_, "additionalProperties", PropertiesPhrase(failed_additional),
+    out->push_back(ctx.MakeError(*owner_, "additionalProperties", PropertiesPhrase(ctx, failed_additional),
                                  std::move(additional_errors)));
   }
   return ok;
@@ -249,7 +254,7 @@ bool RequiredKeyword::Eval(const json& value, Context& ctx, Annotations*, Errors
     missing.push_back(&name);
   }
   if (missing.empty()) return true;
-  out->push_back(Error(ctx, NamesMessage("missing properties ", missing, "")));
+  out->push_back(Error(ctx, ctx.Names("missing properties ", missing, "")));
   return false;
 }
 
@@ -287,9 +292,9 @@ bool PropertyNamesKeyword::Eval(const json& value, Context& ctx, Annotations*, E
     failed.push_back(&key);
   }
   if (!ok) {
-    std::string message = failed.size() == 1 ? NamesMessage("property name ", failed, " is not valid")
-                                             : NamesMessage("property names ", failed, " are not valid");
-    out->push_back(Error(ctx, std::move(message), std::move(causes)));
+    Message message = failed.size() == 1 ? ctx.Names("property name ", failed, " is not valid")
+                                         : ctx.Names("property names ", failed, " are not valid");
+    out->push_back(Error(ctx, message, std::move(causes)));
   }
   return ok;
 }
@@ -319,9 +324,9 @@ bool UnevaluatedPropertiesKeyword::Eval(const json& value, Context& ctx, Annotat
   }
   ann->all_properties = true;
   if (!refused.empty()) {
-    out->push_back(Error(ctx, NamesMessage("unevaluated properties ", refused, " not allowed")));
+    out->push_back(Error(ctx, ctx.Names("unevaluated properties ", refused, " not allowed")));
   }
-  if (!failed.empty()) out->push_back(Error(ctx, PropertiesPhrase(failed), std::move(causes)));
+  if (!failed.empty()) out->push_back(Error(ctx, PropertiesPhrase(ctx, failed), std::move(causes)));
   return ok;
 }
 

@@ -54,11 +54,11 @@ bool CountKeyword::Eval(const json& value, Context& ctx, Annotations*, Errors* o
   }
   if (is_min_ ? n >= limit_ : n <= limit_) return true;
   if (out != nullptr) {
-    std::string text = what_ == Counted::kProperties ? Concat("object has ", n, " properties")
-                                                     : Concat("array has ", n, " items");
-    text.append(is_min_ ? Concat(", but at least ", limit_, " are required")
-                        : Concat(", but at most ", limit_, " are allowed"));
-    out->push_back(Error(ctx, std::move(text)));
+    const bool properties = what_ == Counted::kProperties;
+    out->push_back(Error(
+        ctx, ctx.Text(properties ? "object has " : "array has ", n, properties ? " properties" : " items",
+                      is_min_ ? ", but at least " : ", but at most ", limit_,
+                      is_min_ ? " are required" : " are allowed")));
   }
   return false;
 }
@@ -84,20 +84,20 @@ bool StringKeyword::Eval(const json& value, Context& ctx, Annotations*, Errors* 
     ok = false;
     out->push_back(ctx.MakeError(
         *owner_, "minLength",
-        Concat("text has ", code_points(), " characters, but at least ", *min_, " are required")));
+        ctx.Text("text has ", code_points(), " characters, but at least ", *min_, " are required")));
   }
   if (max_ && s.size() > *max_ && code_points() > *max_) {
     if (out == nullptr) return false;
     ok = false;
     out->push_back(ctx.MakeError(
         *owner_, "maxLength",
-        Concat("text has ", code_points(), " characters, but at most ", *max_, " are allowed")));
+        ctx.Text("text has ", code_points(), " characters, but at most ", *max_, " are allowed")));
   }
   if (re_ != nullptr && !PatternMatches(*re_, s)) {
     if (out == nullptr) return false;
     ok = false;
     out->push_back(ctx.MakeError(*owner_, "pattern",
-                                 Concat(ValueText(value), " does not match the pattern ", Quoted(source_))));
+                                 ctx.Text(ValueText(value), " does not match the pattern ", quoted_source_)));
   }
   return ok;
 }
@@ -127,7 +127,7 @@ bool BoundKeyword::Eval(const json& value, Context& ctx, Annotations*, Errors* o
       what = " is not less than ";
       break;
   }
-  if (!ok && out != nullptr) out->push_back(Error(ctx, Concat(ValueText(value), what, ValueText(limit_))));
+  if (!ok && out != nullptr) out->push_back(Error(ctx, ctx.Text(ValueText(value), what, ValueText(limit_))));
   return ok;
 }
 
@@ -156,7 +156,7 @@ bool MultipleOfKeyword::Eval(const json& value, Context& ctx, Annotations*, Erro
     }
   }
   if (!ok && out != nullptr) {
-    out->push_back(Error(ctx, Concat(ValueText(value), " is not a multiple of ", ValueText(divisor_))));
+    out->push_back(Error(ctx, ctx.Text(ValueText(value), " is not a multiple of ", ValueText(divisor_))));
   }
   return ok;
 }

@@ -20,7 +20,51 @@ using nlohmann::json;
 using Errors = std::vector<ValidationError>;
 
 struct SchemaNode;
+struct Program;
 class StringKeyword;
+
+// A step of the keyword location that a reference started. Only the
+// reference is kept: the text is spelled out for the errors that need it.
+struct Frame {
+  const SchemaNode* owner = nullptr;  // the node holding the reference; null for the root
+  std::string_view keyword;
+  size_t entry_length = 0;  // length of the referenced node's document pointer
+};
+
+// What the errors of one validation keep: their texts and reference frames,
+// and the compiled program that their nodes belong to.
+struct ErrorStore : std::enable_shared_from_this<ErrorStore> {
+  std::shared_ptr<const Program> program;
+  std::vector<Frame> frames;
+  // The instance location kept last: errors made one after the other are
+  // mostly at one place or its parents, so a prefix of it serves them.
+  std::string_view last_location;
+
+  // A copy of `text` that never moves.
+  std::string_view Keep(std::string_view text);
+
+ private:
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* free_ = nullptr;
+  size_t left_ = 0;
+};
+
+// The message of an error: a literal, or text that the store keeps.
+class Message {
+ public:
+  template <size_t N>
+  constexpr Message(const char (&literal)[N]) : text_(literal, N - 1) {}  // NOLINT: literals convert
+  static Message Kept(std::string_view kept) { return Message(kept); }
+  std::string_view text() const { return text_; }
+
+ private:
+  explicit Message(std::string_view text) : text_(text) {}
+  std::string_view text_;
+};
+
+// Names that a message lists; they point into the schema or the instance,
+// which outlive the message's building.
+using NameList = std::vector<const std::string*>;
 
 // The instance types, as bits of a mask.
 enum TypeBit : uint8_t {
@@ -90,6 +134,22 @@ inline constexpr size_t kMaxErrors = 10000;
 // subschemas can make the work grow exponentially with the schema's size; a
 // pass beyond it fails instead of running for ever.
 inline constexpr size_t kMaxSteps = 2000000;
+// Evaluation deeper than this (a reference cycle that consumes no input, or
+// an absurdly nested document) fails instead of exhausting the stack.
+inline constexpr int kMaxEvalDepth = 512;
+// Trail steps that one validation keeps at most; past it, fast checks stop
+// noting where they failed (the collecting pass then looks at everything).
+inline constexpr size_t kMaxTrail = 256;
+
+// Where a fast check of a member walk failed: the member's position, and
+// the child evaluation that failed there (null when it was none).
+class PropertiesKeyword;
+struct TrailStep {
+  const PropertiesKeyword* keyword = nullptr;
+  const json* value = nullptr;
+  size_t member = 0;
+  const SchemaNode* child = nullptr;
+};
 
 struct Context {
   int depth = 0;
@@ -109,19 +169,48 @@ struct Context {
   // a bare reference there need not check its target again. A stale value
   // costs only that check.
   const SchemaNode* failed_fast = nullptr;
+  // While a fast check runs that a collecting pass follows if it fails, the
+  // member walks that fail note where, innermost first. The collecting pass
+  // takes the steps of the walks it repeats, outermost first; a step of any
+  // other evaluation does not match and stays unused.
+  bool trail_on = false;
+  std::vector<TrailStep> trail;
+
+  // The step for `keyword`'s walk of `value`, when the last one noted is it;
+  // else a step that skips nothing.
+  TrailStep TakeTrailStep(const PropertiesKeyword* keyword, const json& value) {
+    if (trail.empty() || trail.back().keyword != keyword || trail.back().value != &value) return {};
+    TrailStep step = trail.back();
+    trail.pop_back();
+    // Only where the passes must agree: the same dynamic scope (none), and
+    // no limit that the collecting pass could meet in other places.
+    if (!scope.empty() || exhausted || depth >= kMaxEvalDepth / 2) return {};
+    return step;
+  }
 
   // Where the errors of a node's fused keywords belong in its error list:
   // they come before those of the keywords for the instance type.
   size_t fused_at = 0;
 
-  // Keeps the compiled program alive for the errors that point into it.
+  // The compiled program, which the errors' store keeps alive.
   const std::shared_ptr<const Program>* program = nullptr;
+  // Made with the first error.
+  mutable std::shared_ptr<ErrorStore> store;
+  // Where messages are put together before the store keeps them.
+  mutable std::string scratch;
 
-  std::string InstanceLocation() const;
+  ErrorStore& Store() const;
+  const std::string& InstanceLocation() const;
   // Before the last step of `path` goes, when its text is spelled out.
   void ForgetLastLocationStep();
-  ValidationError MakeError(const SchemaNode& node, std::string_view keyword, std::string message,
+  ValidationError MakeError(const SchemaNode& node, std::string_view keyword, Message message,
                             Errors causes = {}) const;
+
+  // A message of `parts` (texts and integers), kept in the store.
+  template <class... Parts>
+  Message Text(const Parts&... parts) const;
+  // `prefix` "a", "b", "c" `suffix`, kept in the store.
+  Message Names(std::string_view prefix, const NameList& names, std::string_view suffix) const;
 };
 
 class Keyword {
@@ -136,8 +225,8 @@ class Keyword {
   virtual bool Eval(const json& value, Context& ctx, Annotations* ann, Errors* out) const = 0;
 
  protected:
-  ValidationError Error(const Context& ctx, std::string message, Errors causes = {}) const {
-    return ctx.MakeError(*owner_, name_, std::move(message), std::move(causes));
+  ValidationError Error(const Context& ctx, Message message, Errors causes = {}) const {
+    return ctx.MakeError(*owner_, name_, message, std::move(causes));
   }
   const SchemaNode* owner_;
   std::string name_;
@@ -227,20 +316,26 @@ struct Program {
   std::deque<SchemaNode> nodes;
 };
 
-// Evaluation deeper than this (a reference cycle that consumes no input, or
-// an absurdly nested document) fails instead of exhausting the stack.
-inline constexpr int kMaxEvalDepth = 512;
-
 // Evaluates `node` on a member or item of the current instance.
 // While collecting errors, a child that passes the fast check costs no more.
+// `known_failing` is the node when a fast check of it just failed.
 inline bool EvalChild(const SchemaNode& node, const json& value, Context& ctx, Errors* out,
-                      const std::string* key, size_t index) {
+                      const std::string* key, size_t index, const SchemaNode* known_failing = nullptr) {
   if (out == nullptr) return node.Eval(value, ctx, nullptr, nullptr);
   ctx.path.push_back({key, index});
   bool ok;
-  if (node.alias != nullptr) {
+  if (node.alias != nullptr && known_failing == &node) {
+    ctx.failed_fast = &node;
+    ok = node.Eval(value, ctx, nullptr, out);
+  } else if (node.alias != nullptr) {
+    const size_t mark = ctx.trail.size();
+    const bool was_on = ctx.trail_on;
+    ctx.trail_on = true;
     ok = node.Eval(value, ctx, nullptr, nullptr);
-    if (!ok) {
+    ctx.trail_on = was_on;
+    if (ok) {
+      ctx.trail.resize(mark);
+    } else {
       ctx.failed_fast = &node;
       node.Eval(value, ctx, nullptr, out);
     }
@@ -263,7 +358,7 @@ std::string ValueText(const json& value);
 // Messages are built only on the error path, but an invalid document builds
 // several; plain appends cost a fraction of Sprintf there.
 template <class... Parts>
-std::string Concat(const Parts&... parts) {
+void AppendAll(std::string& out, const Parts&... parts) {
   auto size = [](const auto& part) -> size_t {
     if constexpr (std::is_integral_v<std::decay_t<decltype(part)>>) {
       return 20;
@@ -271,8 +366,7 @@ std::string Concat(const Parts&... parts) {
       return std::string_view(part).size();
     }
   };
-  std::string out;
-  out.reserve((size(parts) + ...));
+  out.reserve(out.size() + (size(parts) + ...));
   auto add = [&out](const auto& part) {
     if constexpr (std::is_integral_v<std::decay_t<decltype(part)>>) {
       char digits[24];
@@ -283,7 +377,20 @@ std::string Concat(const Parts&... parts) {
     }
   };
   (add(parts), ...);
+}
+
+template <class... Parts>
+std::string Concat(const Parts&... parts) {
+  std::string out;
+  AppendAll(out, parts...);
   return out;
+}
+
+template <class... Parts>
+Message Context::Text(const Parts&... parts) const {
+  scratch.clear();
+  AppendAll(scratch, parts...);
+  return Message::Kept(Store().Keep(scratch));
 }
 
 // `s` quoted as Quote quotes it; the common plain text is copied as is.

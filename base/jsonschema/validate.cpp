@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <ostream>
 #include <span>
 #include <string>
 
@@ -37,7 +38,44 @@ void Annotations::MarkItem(size_t index, size_t size) {
   marked_items[index] = true;
 }
 
-std::string Context::InstanceLocation() const {
+std::string_view ErrorStore::Keep(std::string_view text) {
+  if (text.size() > left_) {
+    // Blocks grow with the texts kept, so that a tree of many errors takes few.
+    constexpr size_t kFirstBlock = 512, kLargestBlock = 16384;
+    size_t size = blocks_.empty() ? kFirstBlock : std::min(kLargestBlock, 2 * (blocks_.size() * kFirstBlock));
+    size = std::max(size, text.size());
+    blocks_.push_back(std::unique_ptr<char[]>(new char[size]));
+    free_ = blocks_.back().get();
+    left_ = size;
+  }
+  char* at = free_;
+  std::copy(text.begin(), text.end(), at);
+  free_ += text.size();
+  left_ -= text.size();
+  return {at, text.size()};
+}
+
+ErrorStore& Context::Store() const {
+  if (store == nullptr) {
+    store = std::make_shared<ErrorStore>();
+    store->frames.reserve(4 * frames.capacity());
+    if (program != nullptr) store->program = *program;
+  }
+  return *store;
+}
+
+Message Context::Names(std::string_view prefix, const NameList& names, std::string_view suffix) const {
+  scratch.clear();
+  scratch.append(prefix);
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) scratch.append(", ");
+    AppendQuoted(scratch, *names[i]);
+  }
+  scratch.append(suffix);
+  return Message::Kept(Store().Keep(scratch));
+}
+
+const std::string& Context::InstanceLocation() const {
   for (; location_steps < path.size(); ++location_steps) {
     const PathStep& step = path[location_steps];
     step.text_start = location_text.size();
@@ -91,21 +129,28 @@ std::string KeywordLocation(std::span<const Frame> frames, const SchemaNode& nod
 
 }  // namespace
 
-ValidationError Context::MakeError(const SchemaNode& node, std::string_view keyword, std::string message,
+ValidationError Context::MakeError(const SchemaNode& node, std::string_view keyword, Message message,
                                    Errors causes) const {
   ++errors_made;
+  ErrorStore& s = Store();
   ValidationError e;
-  e.instance_location = InstanceLocation();
-  if (program != nullptr) e.program = *program;
+  e.store = &s;
+  const std::string& location = InstanceLocation();
+  if (location.empty()) {
+    // The whole document: nothing to keep.
+  } else if (s.last_location.size() >= location.size() &&
+             std::equal(location.begin(), location.end(), s.last_location.begin())) {
+    e.instance_location = ErrorText(s.last_location.substr(0, location.size()));
+  } else {
+    s.last_location = s.Keep(location);
+    e.instance_location = ErrorText(s.last_location);
+  }
   e.node = &node;
   e.keyword = keyword;
-  if (frames.size() <= ValidationError::kInlineFrames) {
-    std::copy(frames.begin(), frames.end(), e.frames.begin());
-    e.frame_count = frames.size();
-  } else {
-    e.deep_keyword_location = KeywordLocation(frames, node, keyword);
-  }
-  e.message = std::move(message);
+  e.frame_start = static_cast<uint32_t>(s.frames.size());
+  e.frame_count = static_cast<uint32_t>(frames.size());
+  s.frames.insert(s.frames.end(), frames.begin(), frames.end());
+  e.message = ErrorText(message.text());
   e.causes = std::move(causes);
   return e;
 }
@@ -215,7 +260,25 @@ bool EvalReferenced(const SchemaNode& target, const SchemaNode& owner, std::stri
 
 std::string ValueText(const json& value) {
   constexpr size_t kMaxText = 80;
-  std::string text = value.dump(-1, ' ', false, json::error_handler_t::replace);
+  std::string text;
+  // The common values spelled as the serializer spells them, without its setup.
+  if (value.is_string()) {
+    const std::string& s = value.get_ref<const std::string&>();
+    if (std::all_of(s.begin(), s.end(),
+                    [](char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; })) {
+      text.reserve(s.size() + 2);
+      text.push_back('"');
+      text.append(s);
+      text.push_back('"');
+    }
+  } else if (value.is_number_integer()) {
+    char digits[24];
+    char* end = value.is_number_unsigned()
+                    ? std::to_chars(digits, digits + sizeof digits, value.get<uint64_t>()).ptr
+                    : std::to_chars(digits, digits + sizeof digits, value.get<int64_t>()).ptr;
+    return std::string(digits, end);
+  }
+  if (text.empty()) text = value.dump(-1, ' ', false, json::error_handler_t::replace);
   if (text.size() <= kMaxText) return text;
   size_t cut = kMaxText;
   // Cut at a code point boundary.
@@ -268,9 +331,26 @@ std::string_view TypeName(const json& value) {
 using internal::Context;
 using internal::Errors;
 
+ValidationError::ValidationError(const ValidationError& other)
+    : instance_location(other.instance_location),
+      message(other.message),
+      causes(other.causes),
+      store(other.store),
+      owner(other.owner != nullptr || other.store == nullptr ? other.owner : other.store->shared_from_this()),
+      node(other.node),
+      keyword(other.keyword),
+      frame_start(other.frame_start),
+      frame_count(other.frame_count) {}
+
+ValidationError& ValidationError::operator=(const ValidationError& other) {
+  if (this != &other) *this = ValidationError(other);
+  return *this;
+}
+
 std::string ValidationError::keyword_location() const {
-  if (node == nullptr || frame_count == 0) return deep_keyword_location;
-  return internal::KeywordLocation(std::span(frames.data(), frame_count), *node, keyword);
+  if (node == nullptr || store == nullptr || frame_count == 0) return {};
+  return internal::KeywordLocation(std::span(store->frames).subspan(frame_start, frame_count), *node,
+                                   keyword);
 }
 
 std::string ValidationError::absolute_keyword_location() const {
@@ -309,20 +389,26 @@ std::vector<const ValidationError*> ValidationError::Leaves() const {
   return out;
 }
 
+void PrintTo(const ErrorText& text, std::ostream* os) { *os << Quote(text); }
+
 std::string DisplayLocation(std::string_view pointer) {
   return pointer.empty() ? std::string("/") : std::string(pointer);
 }
 
 namespace {
 
-// The root of a cause tree: it stands for the schema's root, with no keyword.
-ValidationError TopError(const std::shared_ptr<const internal::Program>& program,
-                         const internal::SchemaNode& root) {
+// The root of a cause tree: it stands for the schema's root, with no
+// keyword, and owns the store of the whole tree.
+ValidationError TopError(const Context& ctx, const internal::SchemaNode& root, std::string_view message) {
+  internal::ErrorStore& s = ctx.Store();
   ValidationError top;
-  top.program = program;
+  top.store = &s;
+  top.owner = ctx.store;
   top.node = &root;
-  top.frames[0] = {nullptr, {}, root.document_pointer.size()};
+  top.frame_start = static_cast<uint32_t>(s.frames.size());
   top.frame_count = 1;
+  s.frames.push_back({nullptr, {}, root.document_pointer.size()});
+  top.message = ErrorText(message);
   return top;
 }
 
@@ -354,8 +440,7 @@ Status Schema::Validate(const nlohmann::json& instance) const {
     Context fast;
     if (root_->Eval(instance, fast, nullptr, nullptr)) return Ok();
     if (fast.exhausted) {
-      ValidationError top = TopError(program_, *root_);
-      top.message = "validation takes too many steps";
+      ValidationError top = TopError(ctx, *root_, "validation takes too many steps");
       return Fail(
           Error::OfKind(std::move(top), Sprintf("validation failed: the schema %s takes more than %d steps "
                                                 "for this document",
@@ -364,8 +449,7 @@ Status Schema::Validate(const nlohmann::json& instance) const {
   } else if (ok) {
     return Ok();
   }
-  ValidationError top = TopError(program_, *root_);
-  top.message = "document does not match the schema";
+  ValidationError top = TopError(ctx, *root_, "document does not match the schema");
   top.causes = std::move(causes);
   const ValidationError& leaf = top.FirstLeaf();
   std::string text = internal::Concat("validation failed at ", DisplayLocation(leaf.instance_location), " (",

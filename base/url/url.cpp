@@ -137,12 +137,27 @@ std::string Merge(const Url& base, std::string_view ref_path) {
 }  // namespace
 
 std::string Url::String() const {
+  // Every request's URL is spelled here: one allocation, no temporaries.
   std::string out;
-  if (!scheme.empty()) out += scheme + ":";
-  if (authority) out += "//" + *authority;
+  out.reserve(scheme.size() + 1 + (authority ? authority->size() + 2 : 0) + path.size() +
+              (query ? query->size() + 1 : 0) + (fragment ? fragment->size() + 1 : 0));
+  if (!scheme.empty()) {
+    out += scheme;
+    out += ':';
+  }
+  if (authority) {
+    out += "//";
+    out += *authority;
+  }
   out += path;
-  if (query) out += "?" + *query;
-  if (fragment) out += "#" + *fragment;
+  if (query) {
+    out += '?';
+    out += *query;
+  }
+  if (fragment) {
+    out += '#';
+    out += *fragment;
+  }
   return out;
 }
 
@@ -230,9 +245,21 @@ Url Resolve(const Url& base, const Url& ref) {
 
 Result<Url> JoinPath(std::string_view server, std::string_view path) {
   if (!path.starts_with('/')) return Fail(Errorf("operation path %q does not begin with \"/\"", path));
-  ASSIGN_OR_RETURN(Url base, Parse(server));
-  ASSIGN_OR_RETURN(Url ref, Parse("." + std::string(path)));
-  return Resolve(base, ref);
+  // A client joins every operation's path to one server: the last server
+  // parsed on this thread is kept with its parse.
+  thread_local std::string last_server;
+  thread_local std::optional<Url> last_base;
+  if (!last_base || last_server != server) {
+    ASSIGN_OR_RETURN(Url base, Parse(server));
+    last_base = std::move(base);
+    last_server = server;
+  }
+  std::string relative;
+  relative.reserve(path.size() + 1);
+  relative += '.';
+  relative += path;
+  ASSIGN_OR_RETURN(Url ref, Parse(relative));
+  return Resolve(*last_base, ref);
 }
 
 }  // namespace base::url

@@ -47,6 +47,11 @@ class Converter {
         return ok;
       }
       case NodeKind::kScalar: {
+        // Untagged text that cannot mean anything else is the text itself.
+        if (node.tag.empty() && (node.style != ScalarStyle::kPlain || PlainIsText(node.value))) {
+          out = std::string(node.value);
+          return true;
+        }
         Result<Scalar> s = ResolveScalar(node, rules_);
         if (!s) {
           x_.Abort(s.error());
@@ -77,6 +82,12 @@ class Converter {
       x_.Abort(Error("yaml: line " + std::to_string(key.mark.line) + ": invalid map key: a " +
                      (k.IsMapping() ? "mapping" : "sequence")));
       return false;
+    }
+    // Untagged, a key resolves without fail and is no binary data: the core
+    // reader keys by its text.
+    if (rules_ == Rules::kCore && k.tag.empty()) {
+      text.assign(k.value);
+      return true;
     }
     Result<Scalar> s = ResolveScalar(k, rules_);
     if (!s) {
@@ -135,7 +146,9 @@ class Converter {
       }
       if (!x_.Visit() || !KeyText(k, key)) return false;
       if (present && !present->insert(key).second) continue;
-      if (!Convert(v, out[key], depth + 1)) return false;
+      // The key moves in; a repeated one keeps its place and takes the new value.
+      json& slot = out.get_ref<json::object_t&>().try_emplace(std::move(key)).first->second;
+      if (!Convert(v, slot, depth + 1)) return false;
     }
     if (merge) {
       std::set<std::string> own;

@@ -292,13 +292,18 @@ bool IsBase60Float(std::string_view s) {
   return i == s.size();
 }
 
+// Plain text whose first character starts no word, number or timestamp.
+bool Unhinted(std::string_view in) {
+  char c = in.empty() ? 'N' : in[0];
+  return !(c == '+' || c == '-' || IsDigit(c) || c == '.' ||
+           std::string_view("yYnNtTfFoO~").find(c) != std::string_view::npos);
+}
+
 Scalar ResolvePlainImpl(std::string_view in, Rules rules, bool try_timestamp, bool* timestamp) {
   *timestamp = false;
+  if (Unhinted(in)) return Str(in);
   char c = in.empty() ? 'N' : in[0];
   bool signed_or_digit = c == '+' || c == '-' || IsDigit(c);
-  bool hinted = signed_or_digit || c == '.' || c == 'N' ||
-                std::string_view("yYnNtTfFoO~").find(c) != std::string_view::npos;
-  if (!hinted) return Str(in);
   Scalar out;
   if (LookupWord(in, rules, &out)) return out;
   if (c == '.') {
@@ -379,6 +384,8 @@ Scalar ResolvePlain(std::string_view text, Rules rules) {
   bool ts = false;
   return ResolvePlainImpl(text, rules, false, &ts);
 }
+
+bool PlainIsText(std::string_view text) { return Unhinted(text); }
 
 bool PlainReadsAsString(std::string_view text) {
   bool ts = false;

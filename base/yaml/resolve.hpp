@@ -31,6 +31,10 @@ Result<Scalar> ResolveScalar(const Node& node, Rules rules);
 // Resolves untagged plain text.
 Scalar ResolvePlain(std::string_view text, Rules rules);
 
+// True when untagged plain `text` resolves to itself as text under either
+// rule set, told by its first character alone (false says nothing).
+bool PlainIsText(std::string_view text);
+
 // True when `text`, written plain, reads back as that same text under the
 // YAML 1.1 rules: not a boolean, null, number, timestamp or base-60 number.
 bool PlainReadsAsString(std::string_view text);

@@ -2,15 +2,17 @@
 //   node bench.js SCHEMA CORPUS [OURS_JSON [COMMAND...]]
 // OURS_JSON is jsonschema_bench's --benchmark_out file; with it the ratio of
 // our time to ajv's is printed. With COMMAND (a jsonschema_bench command line
-// that writes OURS_JSON), ajv and ours take turns for a few rounds and each
-// keeps its best, so that both are measured over the same stretch of time.
+// that writes OURS_JSON), ajv and ours take turns for ROUNDS rounds (default
+// 9). Each round measures both over the same stretch of time and gives a
+// ratio; the ratios printed are the medians over the rounds, so that a busy
+// moment moves one round, not the figure.
 'use strict';
 const fs = require('fs');
 const {execFileSync} = require('child_process');
 const Ajv2020 = require('ajv/dist/2020').default;
 
 const [schemaPath, corpusPath, oursPath, ...oursCommand] = process.argv.slice(2);
-const rounds = oursCommand.length > 0 ? 3 : 1;
+const rounds = oursCommand.length > 0 ? Math.max(1, Number(process.env.ROUNDS || 9)) : 1;
 const schema = JSON.parse(fs.readFileSync(schemaPath, 'utf8'));
 const corpus = JSON.parse(fs.readFileSync(corpusPath, 'utf8'));
 
@@ -35,17 +37,45 @@ const allErrorsValidate = new Ajv2020({strict: false, allErrors: true}).compile(
 // show what building the errors costs.
 const invalidDocs = corpus.filter((_, i) => i % 2 === 1);
 const better = (a, b) => (a === undefined || b.nsPerDoc < a.nsPerDoc ? b : a);
+const median = (xs) => {
+  const v = [...xs].sort((a, b) => a - b);
+  const m = v.length >> 1;
+  return v.length % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+};
+// Ours: the best of a round's repetitions, as ajv's figure is the best of its
+// passes; on a loaded machine the best is what the code costs.
+const oursPerDoc = (runs, name) => {
+  const mine = runs.filter((x) => x.name === name && x.run_type !== 'aggregate');
+  return 1e9 / Math.max(...mine.map((b) => b.items_per_second));
+};
 let firstError, allErrors, allErrorsInvalid;
-const oursRuns = [];
+const perRound = [];
 for (let round = 0; round < rounds; round++) {
-  firstError = better(firstError, measure(firstErrorValidate));
-  allErrors = better(allErrors, measure(allErrorsValidate));
-  allErrorsInvalid = better(allErrorsInvalid, measure(allErrorsValidate, invalidDocs));
+  const ajvRound = {
+    firstError: measure(firstErrorValidate),
+    allErrors: measure(allErrorsValidate),
+    allErrorsInvalid: measure(allErrorsValidate, invalidDocs),
+  };
+  firstError = better(firstError, ajvRound.firstError);
+  allErrors = better(allErrors, ajvRound.allErrors);
+  allErrorsInvalid = better(allErrorsInvalid, ajvRound.allErrorsInvalid);
   if (oursCommand.length > 0) {
     execFileSync(oursCommand[0], oursCommand.slice(1), {stdio: ['ignore', 'ignore', 'inherit']});
   }
+  if (!oursPath) continue;
   // The spread of a counter over repetitions is written as a bare NaN.
-  if (oursPath) oursRuns.push(...JSON.parse(fs.readFileSync(oursPath, 'utf8').replace(/\bNaN\b/g, 'null')).benchmarks);
+  const runs = JSON.parse(fs.readFileSync(oursPath, 'utf8').replace(/\bNaN\b/g, 'null')).benchmarks;
+  const ours = {
+    isValid: oursPerDoc(runs, 'BM_IsValid'),
+    validate: oursPerDoc(runs, 'BM_Validate'),
+    invalid: oursPerDoc(runs, 'BM_ValidateInvalid'),
+  };
+  perRound.push({
+    ours,
+    isValid: ours.isValid / ajvRound.firstError.nsPerDoc,
+    validate: ours.validate / ajvRound.allErrors.nsPerDoc,
+    invalid: ours.invalid / ajvRound.allErrorsInvalid.nsPerDoc,
+  });
 }
 console.log(`ajv ${require('ajv/package.json').version}, ${corpus.length} documents`);
 console.log(`ajv first error: ${firstError.nsPerDoc.toFixed(0)} ns/doc (valid ${firstError.valid})`);
@@ -53,17 +83,13 @@ console.log(`ajv all errors:  ${allErrors.nsPerDoc.toFixed(0)} ns/doc (valid ${a
 console.log(`ajv all errors, invalid documents: ${allErrorsInvalid.nsPerDoc.toFixed(0)} ns/doc`);
 
 if (oursPath) {
-  // The best of the repetitions, as ajv's figure is the best of its rounds:
-  // on a loaded machine the best is what the code costs.
-  const perDoc = (name) => {
-    const runs = oursRuns.filter((x) => x.name === name && x.run_type !== 'aggregate');
-    return 1e9 / Math.max(...runs.map((b) => b.items_per_second));
-  };
-  const isValid = perDoc('BM_IsValid');
-  const validate = perDoc('BM_Validate');
-  console.log(`ours IsValid:    ${isValid.toFixed(0)} ns/doc, ratio to ajv first error ${(isValid / firstError.nsPerDoc).toFixed(2)}`);
-  const invalid = perDoc('BM_ValidateInvalid');
-  console.log(`ours Validate:   ${validate.toFixed(0)} ns/doc, ratio to ajv all errors ${(validate / allErrors.nsPerDoc).toFixed(2)}`);
-  console.log(`ours Validate, invalid documents: ${invalid.toFixed(0)} ns/doc`);
-  console.log(`all errors on invalid documents, ratio of ours to ajv: ${(invalid / allErrorsInvalid.nsPerDoc).toFixed(2)}`);
+  const best = (key) => Math.min(...perRound.map((r) => r.ours[key]));
+  const ratios = (key) => perRound.map((r) => r[key]);
+  const spread = (key) =>
+    `median of ${perRound.length} rounds ${median(ratios(key)).toFixed(2)}, ` +
+    `range ${Math.min(...ratios(key)).toFixed(2)}-${Math.max(...ratios(key)).toFixed(2)}`;
+  console.log(`ours IsValid:    ${best('isValid').toFixed(0)} ns/doc; ratio to ajv first error: ${spread('isValid')}`);
+  console.log(`ours Validate:   ${best('validate').toFixed(0)} ns/doc; ratio to ajv all errors: ${spread('validate')}`);
+  console.log(`ours Validate, invalid documents: ${best('invalid').toFixed(0)} ns/doc; ${spread('invalid')}`);
+  console.log(`all errors on invalid documents, ratio of ours to ajv: ${median(ratios('invalid')).toFixed(2)}`);
 }

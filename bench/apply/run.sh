@@ -20,13 +20,7 @@ if [[ ! -x $tvxctl || ! -x $service ]]; then
   cmake --build --preset release --parallel 3 --target tvxctl apply_service
 fi
 
-work=$(mktemp -d)
-service_pid=
-cleanup() {
-  [[ -n $service_pid ]] && kill "$service_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source bench/apply/service.sh
 cc -O2 -o "$work/rusage" bench/apply/rusage.c
 
 # documents N FILE: N entity documents, applications and environments in turn.
@@ -46,10 +40,7 @@ with open(path, "w") as f:
 PY
 }
 
-"$service" >"$work/port" &
-service_pid=$!
-for _ in $(seq 100); do [[ -s $work/port ]] && break; sleep 0.05; done
-port=$(cat "$work/port")
+start_service "$service"
 mkdir -p "$work/home"
 export HOME=$work/home TARVEX_TOKEN=T0 TARVEX_ORG=acme TARVEX_APP=shop
 export TARVEX_API_PREFIX=http://127.0.0.1:$port

@@ -140,6 +140,7 @@ base::Status App::BeforeCommand(Command& cmd) {
           [&cfg, &log](const apiclient::ResponseDetails& r) {
             cmd::LogResponse(log, cfg.Verbosity, r.StatusCode, r.Body);
           },
+      .LogWanted = [&cfg] { return cmd::LogsAt(cfg.Verbosity); },
       .Client = http,
       .SkipInitialTokenCheck = true,
       .InternalApp = app_name_,

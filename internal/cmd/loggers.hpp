@@ -8,6 +8,8 @@
 
 namespace tvx::cmd {
 
+// Whether the loggers below write anything at `verbosity`.
+bool LogsAt(int64_t verbosity);
 // Above 7: "HTTP Request: METHOD URL"; from 9: "Payload: BODY", masked.
 void LogRequest(std::ostream& out, int64_t verbosity, std::string_view method, std::string_view url,
                 std::optional<std::string_view> body);

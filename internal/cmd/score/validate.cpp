@@ -46,7 +46,7 @@ constexpr std::string_view kExtensionSchema = R"({
 
 void Collect(const jsonschema::ValidationError& node, std::vector<ValidationError>& out) {
   if (node.causes.empty()) {
-    out.emplace_back(jsonschema::DisplayLocation(node.instance_location), node.message,
+    out.emplace_back(jsonschema::DisplayLocation(node.instance_location), std::string(node.message),
                      std::string(kLevelError));
     return;
   }
