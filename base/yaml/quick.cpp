@@ -15,11 +15,13 @@ namespace {
 // Bytes that libyaml's reader takes as they are, one character each, and that
 // need no care here: a piece holding any other byte goes to libyaml whole.
 bool Printable(const char* s, size_t n) {
+  // Without early exits, blocks of the loop run as vector steps.
+  unsigned bad = 0;
   for (size_t i = 0; i < n; ++i) {
     auto c = static_cast<unsigned char>(s[i]);
-    if ((c < 0x20 || c > 0x7e) && c != '\n') return false;
+    bad |= static_cast<unsigned>((c < 0x20 && c != '\n') || c > 0x7e);
   }
-  return true;
+  return bad == 0;
 }
 
 bool IsAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
@@ -176,8 +178,10 @@ QuickReader::Step QuickReader::Next(int max_depth, std::optional<Document>& out)
     return Step::kEnd;
   }
   size_t bytes = region_end - content;
-  auto storage = std::make_shared<Document::Storage>(std::clamp<size_t>(bytes * 8, 1024, 64 * 1024));
-  const Node* root = Parse(content, region_end, content_line, max_depth, *storage);
+  auto storage = std::make_shared<Document::Storage>(std::clamp<size_t>(bytes * 12 + 256, 1024, 64 * 1024));
+  // The document's text is copied once; its scalars are views into the copy.
+  std::string_view text = storage->Copy(std::string_view(At(content), bytes));
+  const Node* root = Parse(text, content_line, max_depth, *storage);
   if (!root) return Step::kHandOver;
   out.emplace(std::move(storage), root);
   first_ = false;
@@ -190,7 +194,7 @@ QuickReader::Step QuickReader::Next(int max_depth, std::optional<Document>& out)
 
 // Lines of `key: value` and `key:` (a nested mapping on the lines below), each
 // key at its mapping's indentation; blank lines and comments between them.
-const Node* QuickReader::Parse(size_t begin, size_t end, size_t line, int max_depth,
+const Node* QuickReader::Parse(std::string_view text, size_t line, int max_depth,
                                Document::Storage& storage) {
   open_.clear();
   pending_.clear();
@@ -221,15 +225,15 @@ const Node* QuickReader::Parse(size_t begin, size_t end, size_t line, int max_de
     n->kind = NodeKind::kScalar;
     n->style = style;
     n->mark = mark(line_no, column);
-    n->value = storage.Copy(std::string_view(from, static_cast<size_t>(to - from)));
+    if (to > from) n->value = std::string_view(from, static_cast<size_t>(to - from));
     pending_.push_back(n);
   };
   bool want_child = false;
-  for (size_t p = begin; p < end;) {
-    const char* s = At(p);
-    const char* le = static_cast<const char*>(std::memchr(s, '\n', end - p));
-    if (!le) le = s + (end - p);
-    p += static_cast<size_t>(le - s) + 1;
+  const char* end = text.data() + text.size();
+  for (const char *s = text.data(), *next = nullptr; s < end; s = next) {
+    const char* le = static_cast<const char*>(std::memchr(s, '\n', static_cast<size_t>(end - s)));
+    if (!le) le = end;
+    next = le + 1;
     ++line;
     size_t len = static_cast<size_t>(le - s);
     size_t indent = 0;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/yaml/node.hpp"
@@ -42,7 +43,7 @@ class QuickReader {
   bool More();
   const char* At(size_t offset) const { return buf_.data() + (offset - base_); }
   bool FindEnd(size_t from, size_t& end, bool& eof);
-  const Node* Parse(size_t begin, size_t end, size_t line, int max_depth, Document::Storage& storage);
+  const Node* Parse(std::string_view text, size_t line, int max_depth, Document::Storage& storage);
   void Drop(size_t upto);
   int Replay(unsigned char* buffer, size_t size, size_t* size_read);
 

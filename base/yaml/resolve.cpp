@@ -294,9 +294,26 @@ bool IsBase60Float(std::string_view s) {
 
 // Plain text whose first character starts no word, number or timestamp.
 bool Unhinted(std::string_view in) {
-  char c = in.empty() ? 'N' : in[0];
-  return !(c == '+' || c == '-' || IsDigit(c) || c == '.' ||
-           std::string_view("yYnNtTfFoO~").find(c) != std::string_view::npos);
+  if (in.empty()) return false;
+  switch (in[0]) {
+    case '+':
+    case '-':
+    case '.':
+    case '~':
+    case 'y':
+    case 'Y':
+    case 'n':
+    case 'N':
+    case 't':
+    case 'T':
+    case 'f':
+    case 'F':
+    case 'o':
+    case 'O':
+      return false;
+    default:
+      return !IsDigit(in[0]);
+  }
 }
 
 Scalar ResolvePlainImpl(std::string_view in, Rules rules, bool try_timestamp, bool* timestamp) {

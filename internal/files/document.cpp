@@ -44,12 +44,15 @@ const std::map<std::string_view, DocumentKind, std::less<>>& DocumentKinds() {
 }  // namespace
 
 base::Result<entities::EntityPtr> asTarvexEntity(const nlohmann::json& document) {
-  for (const char* key : {"apiVersion", "kind", "metadata", "entity"}) {
-    if (!document.contains(key)) {
-      return base::Fail(base::NewError(std::string("top level ") + key + " property not present"));
+  nlohmann::json::const_iterator found[4];
+  const std::string_view keys[4] = {"apiVersion", "kind", "metadata", "entity"};
+  for (size_t i = 0; i < 4; ++i) {
+    found[i] = document.find(keys[i]);
+    if (found[i] == document.end()) {
+      return base::Fail(base::NewError("top level " + std::string(keys[i]) + " property not present"));
     }
   }
-  const nlohmann::json& kind = document.at("kind");
+  const nlohmann::json& kind = *found[1];
   const auto& kinds = DocumentKinds();
   auto it = kind.is_string() ? kinds.find(kind.get_ref<const std::string&>()) : kinds.end();
   if (it == kinds.end()) return base::Fail(base::NewError("unsupported kind"));
@@ -58,7 +61,7 @@ base::Result<entities::EntityPtr> asTarvexEntity(const nlohmann::json& document)
   // The ID becomes one segment of request paths: one that holds a slash or
   // names a folder ("a/b", "..") could make a lookup and a write reach
   // different objects.
-  const nlohmann::json& metadata = document.at("metadata");
+  const nlohmann::json& metadata = *found[2];
   if (auto id = metadata.find("id"); id != metadata.end() && id->is_string()) {
     const std::string& text = id->get_ref<const std::string&>();
     if (text.find('/') != std::string::npos || text == "." || text == "..") {
