@@ -149,6 +149,26 @@ void ReadTime(base::json::Decoder& d, const base::json::Value& x, std::optional<
   out = t;
 }
 
+void ReadTime(base::json::TextDecoder& d, base::json::Node x, base::timefmt::Time& out) {
+  if (d.IsNull(x)) return;
+  const std::optional<std::string_view> text = d.PlainString(x);
+  if (!text)
+    return d.ReadTree(x, [&](base::json::Decoder& td, const base::json::Value& v) { ReadTime(td, v, out); });
+  base::Result<base::timefmt::Time> t = base::timefmt::ParseRFC3339(*text);
+  if (!t) return d.Fail(t.error());
+  out = *t;
+}
+
+void ReadTime(base::json::TextDecoder& d, base::json::Node x, std::optional<base::timefmt::Time>& out) {
+  if (d.IsNull(x)) {
+    out.reset();
+    return;
+  }
+  base::timefmt::Time t;
+  ReadTime(d, x, t);
+  out = t;
+}
+
 namespace {
 
 // What a union keeps, read as an object; null (or nothing kept) is an object

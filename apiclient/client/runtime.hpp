@@ -126,6 +126,8 @@ void TimeFieldOmitEmpty(base::json::Writer& w, std::string_view key,
                         const std::optional<base::timefmt::Time>& v);
 void ReadTime(base::json::Decoder& d, const base::json::Value& x, base::timefmt::Time& out);
 void ReadTime(base::json::Decoder& d, const base::json::Value& x, std::optional<base::timefmt::Time>& out);
+void ReadTime(base::json::TextDecoder& d, base::json::Node x, base::timefmt::Time& out);
+void ReadTime(base::json::TextDecoder& d, base::json::Node x, std::optional<base::timefmt::Time>& out);
 
 // --- one-of unions ---
 

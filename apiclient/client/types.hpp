@@ -22,6 +22,8 @@
 namespace base::json {
 class Writer;
 class Decoder;
+class TextDecoder;
+struct Node;
 }  // namespace base::json
 
 namespace apiclient::client {

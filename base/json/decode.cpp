@@ -1,5 +1,6 @@
 #include "base/json/decode.hpp"
 
+#include <charconv>
 #include <nlohmann/json.hpp>
 #include <utility>
 
@@ -127,19 +128,22 @@ void Decoder::ReadObject(const Value& v, std::string_view type_name, std::span<c
     if (!v.is_null()) TypeMismatch(v, type_name);
     return;
   }
-  const std::string_view outer = struct_;
-  for (const auto& [key, item] : *object) {
-    const size_t i = FindKey(keys, key);
-    if (i == keys.size()) {
-      if (opts_.disallow_unknown_fields) Fail(Error(Sprintf("json: unknown field %q", key)));
-      continue;
-    }
-    fields_.push_back(keys[i]);
-    struct_ = ShortName(type_name);
-    field(i, item);
-    fields_.pop_back();
-    struct_ = outer;
+  for (const auto& [key, item] : *object) Member(type_name, keys, key, [&](size_t i) { field(i, item); });
+}
+
+void Decoder::Member(std::string_view type_name, std::span<const std::string_view> keys, std::string_view key,
+                     FunctionRef<void(size_t)> field) {
+  const size_t i = FindKey(keys, key);
+  if (i == keys.size()) {
+    if (opts_.disallow_unknown_fields) Fail(Error(Sprintf("json: unknown field %q", key)));
+    return;
   }
+  const std::string_view outer = struct_;
+  fields_.push_back(keys[i]);
+  struct_ = ShortName(type_name);
+  field(i);
+  fields_.pop_back();
+  struct_ = outer;
 }
 
 void Decoder::ReadArray(const Value& v, FunctionRef<std::string()> type_name,
@@ -193,7 +197,182 @@ void ReadJson(Decoder& d, const Value& v, double& out) {
 
 void ReadJson(Decoder& /*d*/, const Value& v, Value& out) { out = v; }
 
+// --- reading from text ---
+
+namespace {
+
+using Kind = internal::Token::Kind;
+
+std::string_view KindName(Kind k) {
+  switch (k) {
+    case Kind::kObject:
+      return "object";
+    case Kind::kArray:
+      return "array";
+    case Kind::kString:
+      return "string";
+    case Kind::kFalse:
+    case Kind::kTrue:
+      return "bool";
+    case Kind::kInteger:
+    case Kind::kFloat:
+      return "number";
+    default:
+      return "null";
+  }
+}
+
+template <class Int>
+void ReadInteger(TextDecoder& d, Node n, Int& out) {
+  // Integers within range are the common case; every other value takes the
+  // route through a Value, which says what is wrong with it.
+  if (const std::optional<std::string_view> text = d.IntegerText(n)) {
+    Int v{};
+    const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), v);
+    if (ec == std::errc() && end == text->data() + text->size()) {
+      out = v;
+      return;
+    }
+  }
+  if (!d.IsNull(n)) d.ReadTree(n, out);
+}
+
+}  // namespace
+
+uint32_t TextDecoder::After(uint32_t index) const {
+  const internal::Token& t = tape_[index];
+  return t.kind == Kind::kArray || t.kind == Kind::kObject ? t.next : index + 1;
+}
+
+void TextDecoder::Mismatch(Node n, std::string_view wanted_type) {
+  tree_.Mismatch(std::string(KindName(token(n).kind)), wanted_type);
+}
+
+std::optional<std::string_view> TextDecoder::PlainString(Node n) const {
+  const internal::Token& t = token(n);
+  if (t.kind != Kind::kString || t.escaped) return std::nullopt;
+  return text_.substr(t.begin, t.end - t.begin);
+}
+
+std::optional<std::string_view> TextDecoder::IntegerText(Node n) const {
+  const internal::Token& t = token(n);
+  if (t.kind != Kind::kInteger) return std::nullopt;
+  return text_.substr(t.begin, t.end - t.begin);
+}
+
+void TextDecoder::ReadTree(Node n, FunctionRef<void(Decoder&, const Value&)> read) {
+  const internal::Token& t = token(n);
+  // The scan has checked the text, so it parses as it does inside the whole.
+  const Value v = t.kind == Kind::kString ? Value::parse(text_.substr(t.begin - 1, t.end - t.begin + 2))
+                                          : Value::parse(text_.substr(t.begin, t.end - t.begin));
+  read(tree_, v);
+}
+
+void TextDecoder::Members(const internal::Token& object, uint32_t index,
+                          FunctionRef<void(std::string_view, Node)> each) {
+  // A Value holds its members sorted by key, the last of equal keys
+  // winning, and is read in that order: so is this.
+  const size_t first = members_.size();
+  members_.reserve(first + object.count);
+  for (uint32_t i = index + 1, left = object.count; left > 0; --left) {
+    const internal::Token& key = tape_[i];
+    const Member m{text_.substr(key.begin, key.end - key.begin), i + 1};
+    size_t at = members_.size();
+    members_.push_back(m);
+    for (; at > first && members_[at - 1].key > m.key; --at) members_[at] = members_[at - 1];
+    members_[at] = m;
+    i = After(i + 1);
+  }
+  const size_t last = members_.size();
+  // `each` may read objects inside, which add to members_ and drop them again.
+  for (size_t i = first; i < last; ++i) {
+    if (i + 1 < last && members_[i + 1].key == members_[i].key) continue;
+    const Member m = members_[i];
+    each(m.key, Node{m.value});
+  }
+  members_.resize(first);
+}
+
+void TextDecoder::ReadObject(Node n, std::string_view type_name, std::span<const std::string_view> keys,
+                             FunctionRef<void(size_t, Node)> field) {
+  const internal::Token& t = token(n);
+  if (t.kind != Kind::kObject) {
+    if (t.kind != Kind::kNull) Mismatch(n, type_name);
+    return;
+  }
+  Members(t, n.index, [&](std::string_view key, Node item) {
+    tree_.Member(type_name, keys, key, [&](size_t i) { field(i, item); });
+  });
+}
+
+void TextDecoder::ReadArray(Node n, FunctionRef<std::string()> type_name, FunctionRef<void(size_t)> resize,
+                            FunctionRef<void(size_t, Node)> element) {
+  const internal::Token& t = token(n);
+  if (t.kind != Kind::kArray) {
+    if (t.kind != Kind::kNull) Mismatch(n, type_name());
+    return;
+  }
+  resize(t.count);
+  uint32_t item = n.index + 1;
+  for (size_t i = 0; i < t.count; ++i, item = After(item)) element(i, Node{item});
+}
+
+void TextDecoder::ReadMap(Node n, FunctionRef<std::string()> type_name,
+                          FunctionRef<void(std::string_view, Node)> entry) {
+  const internal::Token& t = token(n);
+  if (t.kind != Kind::kObject) {
+    if (t.kind != Kind::kNull) Mismatch(n, type_name());
+    return;
+  }
+  Members(t, n.index, entry);
+}
+
+void ReadJson(TextDecoder& d, Node n, std::string& out) {
+  if (const std::optional<std::string_view> s = d.PlainString(n)) {
+    out.assign(*s);
+  } else if (!d.IsNull(n)) {
+    d.ReadTree(n, out);
+  }
+}
+
+void ReadJson(TextDecoder& d, Node n, bool& out) {
+  switch (d.token(n).kind) {
+    case Kind::kTrue:
+      out = true;
+      break;
+    case Kind::kFalse:
+      out = false;
+      break;
+    case Kind::kNull:
+      break;
+    default:
+      d.ReadTree(n, out);
+  }
+}
+
+void ReadJson(TextDecoder& d, Node n, int32_t& out) { ReadInteger(d, n, out); }
+void ReadJson(TextDecoder& d, Node n, int64_t& out) { ReadInteger(d, n, out); }
+void ReadJson(TextDecoder& d, Node n, uint64_t& out) { ReadInteger(d, n, out); }
+
+void ReadJson(TextDecoder& d, Node n, double& out) {
+  if (!d.IsNull(n)) d.ReadTree(n, out);
+}
+
+void ReadJson(TextDecoder& d, Node n, Value& out) {
+  d.ReadTree(n, [&](Decoder&, const Value& v) { out = v; });
+}
+
 namespace internal {
+
+Status UnmarshalText(std::string_view text, const DecodeOptions& opts,
+                     FunctionRef<void(TextDecoder&, Node)> text_read,
+                     FunctionRef<void(Decoder&, const Value&)> read) {
+  std::vector<Token> tape;
+  if (!Scan(text, tape)) return UnmarshalWith(text, opts, read);
+  TextDecoder d(text, tape, opts);
+  text_read(d, Node{0});
+  return d.status();
+}
 
 Status UnmarshalWith(std::string_view text, const DecodeOptions& opts,
                      FunctionRef<void(Decoder&, const Value&)> read) {

@@ -32,6 +32,18 @@
 //   refuses "true".
 // - Decoding goes on after an error and the first error is returned, so a
 //   caller that wants the partly read value has it.
+//
+// Unmarshal reads text straight into records that also have a reader over
+// text, ReadJson(TextDecoder&, Node, T&), without building a Value; anything
+// such a reader does not take on itself (a value of the wrong kind, a record
+// without such a reader, text that is not plainly valid) goes through the
+// Value route, so results and error texts are the same either way. A record
+// gets both readers from one template over the decoder:
+//
+//   template <class D, class V>
+//   void ReadFields(D& d, const V& x, TarvexErrorResponse& out) {
+//     d.ReadObject(x, TarvexErrorResponse::kJsonTypeName, kKeys, [&](size_t field, const auto& v) { ... });
+//   }
 #pragma once
 
 #include <cstddef>
@@ -53,6 +65,8 @@ namespace base::json {
 struct DecodeOptions {
   bool disallow_unknown_fields = false;
 };
+
+class TextDecoder;
 
 class Decoder {
  public:
@@ -85,7 +99,14 @@ class Decoder {
   const DecodeOptions& options() const { return opts_; }
 
  private:
+  friend class TextDecoder;
+
   void Mismatch(std::string found, std::string_view wanted_type);
+  // Reads the member `key` of a record through `field` with the index of the
+  // field it names, keeping the path for error texts; an unknown key is
+  // skipped or refused.
+  void Member(std::string_view type_name, std::span<const std::string_view> keys, std::string_view key,
+              FunctionRef<void(size_t)> field);
 
   DecodeOptions opts_;
   std::optional<Error> error_;
@@ -110,6 +131,98 @@ void ReadJson(Decoder& d, const Value& v, std::vector<T, A>& out);
 template <class T, class C, class A>
 void ReadJson(Decoder& d, const Value& v, std::map<std::string, T, C, A>& out);
 
+// A value inside the text that a TextDecoder reads.
+struct Node {
+  uint32_t index = 0;
+};
+
+namespace internal {
+// One value of a text, in the order the text holds them; strings are spans
+// without their quotes, containers run from their bracket to past the one
+// that closes them.
+struct Token {
+  enum class Kind : uint8_t { kNull, kFalse, kTrue, kInteger, kFloat, kString, kArray, kObject };
+  Kind kind = Kind::kNull;
+  bool escaped = false;  // a string that holds escapes
+  uint32_t begin = 0;
+  uint32_t end = 0;
+  uint32_t count = 0;  // members or elements
+  uint32_t next = 0;   // the token after this value and all it holds
+};
+// Splits `text` into tokens when it is plainly valid JSON that Parse reads
+// as it stands: no invalid UTF-8 or unpaired surrogates (which read as
+// U+FFFD), no keys with escapes, no number that reads as a float beyond
+// range, shallow nesting. Anything else is false, and Parse decides.
+bool Scan(std::string_view text, std::vector<Token>& tape);
+}  // namespace internal
+
+// Reads the tokens of a text into records with the rules of Decoder, whose
+// state (the first error, the path of the value being read) it keeps in one.
+class TextDecoder {
+ public:
+  TextDecoder(std::string_view text, std::span<const internal::Token> tape, const DecodeOptions& opts)
+      : text_(text), tape_(tape), tree_(opts) {}
+
+  template <class T>
+  void Read(Node n, T& out);
+
+  // As Decoder's: members reach `field` in the order of their keys, and of
+  // keys that repeat only the last.
+  void ReadObject(Node n, std::string_view type_name, std::span<const std::string_view> keys,
+                  FunctionRef<void(size_t, Node)> field);
+  void ReadArray(Node n, FunctionRef<std::string()> type_name, FunctionRef<void(size_t)> resize,
+                 FunctionRef<void(size_t, Node)> element);
+  void ReadMap(Node n, FunctionRef<std::string()> type_name, FunctionRef<void(std::string_view, Node)> entry);
+
+  // Reads `n` as a Value through a reader of values, for what has no reader over text.
+  void ReadTree(Node n, FunctionRef<void(Decoder&, const Value&)> read);
+  template <class T>
+  void ReadTree(Node n, T& out) {
+    ReadTree(n, [&](Decoder& d, const Value& v) { d.Read(v, out); });
+  }
+
+  const internal::Token& token(Node n) const { return tape_[n.index]; }
+  bool IsNull(Node n) const { return token(n).kind == internal::Token::Kind::kNull; }
+  // The text of a string without escapes.
+  std::optional<std::string_view> PlainString(Node n) const;
+  // The integer's text when `n` is one.
+  std::optional<std::string_view> IntegerText(Node n) const;
+
+  void Fail(Error err) { tree_.Fail(std::move(err)); }
+  bool ok() const { return tree_.ok(); }
+  Status status() const { return tree_.status(); }
+  const DecodeOptions& options() const { return tree_.options(); }
+
+ private:
+  struct Member {
+    std::string_view key;
+    uint32_t value;
+  };
+  uint32_t After(uint32_t index) const;
+  void Members(const internal::Token& object, uint32_t index, FunctionRef<void(std::string_view, Node)> each);
+  void Mismatch(Node n, std::string_view wanted_type);
+
+  std::string_view text_;
+  std::span<const internal::Token> tape_;
+  Decoder tree_;
+  // The members of the objects being read, the innermost last.
+  std::vector<Member> members_;
+};
+
+void ReadJson(TextDecoder& d, Node n, std::string& out);
+void ReadJson(TextDecoder& d, Node n, bool& out);
+void ReadJson(TextDecoder& d, Node n, int32_t& out);
+void ReadJson(TextDecoder& d, Node n, int64_t& out);
+void ReadJson(TextDecoder& d, Node n, uint64_t& out);
+void ReadJson(TextDecoder& d, Node n, double& out);
+void ReadJson(TextDecoder& d, Node n, Value& out);
+template <class T>
+void ReadJson(TextDecoder& d, Node n, std::optional<T>& out);
+template <class T, class A>
+void ReadJson(TextDecoder& d, Node n, std::vector<T, A>& out);
+template <class T, class C, class A>
+void ReadJson(TextDecoder& d, Node n, std::map<std::string, T, C, A>& out);
+
 // The name of the type that holds a T, for error texts: "string",
 // "int64", "[]string", "map[string]interface {}", or T::kJsonTypeName.
 template <class T>
@@ -128,6 +241,25 @@ Status Unmarshal(std::string_view text, T& out, const DecodeOptions& opts = {});
 namespace internal {
 Status UnmarshalWith(std::string_view text, const DecodeOptions& opts,
                      FunctionRef<void(Decoder&, const Value&)> read);
+// Reads through `text_read` when `text` scans, else as UnmarshalWith.
+Status UnmarshalText(std::string_view text, const DecodeOptions& opts,
+                     FunctionRef<void(TextDecoder&, Node)> text_read,
+                     FunctionRef<void(Decoder&, const Value&)> read);
+
+// Whether a T is read from text by readers of its own all the way down; a
+// Value is quicker parsed whole.
+template <class T>
+    struct ReadsText : std::bool_constant < requires(TextDecoder& d, Node n, T& out) {
+  ReadJson(d, n, out);
+} > {};
+template <>
+struct ReadsText<Value> : std::false_type {};
+template <class T>
+struct ReadsText<std::optional<T>> : ReadsText<T> {};
+template <class T, class A>
+struct ReadsText<std::vector<T, A>> : ReadsText<T> {};
+template <class T, class C, class A>
+struct ReadsText<std::map<std::string, T, C, A>> : ReadsText<T> {};
 }  // namespace internal
 
 namespace internal {
@@ -219,6 +351,55 @@ void ReadJson(Decoder& d, const Value& v, std::map<std::string, T, C, A>& out) {
 }
 
 template <class T>
+void TextDecoder::Read(Node n, T& out) {
+  if constexpr (requires { ReadJson(*this, n, out); }) {
+    ReadJson(*this, n, out);
+  } else {
+    ReadTree(n, out);
+  }
+}
+
+template <class T>
+void ReadJson(TextDecoder& d, Node n, std::optional<T>& out) {
+  if (d.IsNull(n)) {
+    out.reset();
+    return;
+  }
+  if (!out) out.emplace();
+  d.Read(n, *out);
+}
+
+template <class T, class A>
+void ReadJson(TextDecoder& d, Node n, std::vector<T, A>& out) {
+  if (d.IsNull(n)) {
+    out.clear();
+    return;
+  }
+  d.ReadArray(
+      n, [] { return TypeName<std::vector<T, A>>(); },
+      [&](size_t size) {
+        out.clear();
+        out.resize(size);
+      },
+      [&](size_t i, Node item) { d.Read(item, out[i]); });
+}
+
+template <class T, class C, class A>
+void ReadJson(TextDecoder& d, Node n, std::map<std::string, T, C, A>& out) {
+  if (d.IsNull(n)) {
+    out.clear();
+    return;
+  }
+  d.ReadMap(
+      n, [] { return TypeName<std::map<std::string, T, C, A>>(); },
+      [&](std::string_view key, Node item) {
+        T value{};
+        d.Read(item, value);
+        out.insert_or_assign(std::string(key), std::move(value));
+      });
+}
+
+template <class T>
 Status Decode(const Value& v, T& out, const DecodeOptions& opts) {
   Decoder d(opts);
   d.Read(v, out);
@@ -227,7 +408,13 @@ Status Decode(const Value& v, T& out, const DecodeOptions& opts) {
 
 template <class T>
 Status Unmarshal(std::string_view text, T& out, const DecodeOptions& opts) {
-  return internal::UnmarshalWith(text, opts, [&](Decoder& d, const Value& v) { d.Read(v, out); });
+  auto read = [&](Decoder& d, const Value& v) { d.Read(v, out); };
+  if constexpr (internal::ReadsText<T>::value) {
+    return internal::UnmarshalText(
+        text, opts, [&](TextDecoder& d, Node n) { d.Read(n, out); }, read);
+  } else {
+    return internal::UnmarshalWith(text, opts, read);
+  }
 }
 
 }  // namespace base::json

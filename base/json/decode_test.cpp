@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/json/parse.hpp"
 #include "base/json/test_records.hpp"
 
 namespace base::json {
@@ -9,6 +10,98 @@ namespace {
 
 using testing::Inner;
 using testing::Outer;
+
+// Read only through a Value, as hand-written readers are: the text reader
+// hands it over with its path.
+struct Legacy {
+  static constexpr std::string_view kJsonTypeName = "test.Legacy";
+  std::string b;
+};
+void WriteJson(Writer& w, const Legacy& v) { w.String("legacy:" + v.b); }
+void ReadJson(Decoder& d, const Value& v, Legacy& out) {
+  static constexpr std::string_view kKeys[] = {"b"};
+  d.ReadObject(v, Legacy::kJsonTypeName, kKeys, [&](size_t, const Value& x) { d.Read(x, out.b); });
+}
+
+// Every kind of field the text reader reads itself or hands over.
+struct Wide {
+  static constexpr std::string_view kJsonTypeName = "test.Wide";
+  Value any;
+  double d = 0;
+  uint64_t u = 0;
+  int32_t i = 0;
+  bool b = false;
+  std::string s = "start";
+  std::map<std::string, int64_t> counts;
+  std::vector<std::vector<int32_t>> grid;
+  std::optional<Inner> inner;
+  Legacy legacy;
+  std::vector<Legacy> legacies;
+  std::optional<Outer> outer;
+};
+void WriteJson(Writer& w, const Wide& v) {
+  w.BeginObject();
+  w.Field("any", v.any);
+  w.Field("d", v.d);
+  w.Field("u", v.u);
+  w.Field("i", v.i);
+  w.Field("b", v.b);
+  w.Field("s", v.s);
+  w.Field("counts", v.counts);
+  w.Field("grid", v.grid);
+  w.Field("inner", v.inner);
+  w.Field("legacy", v.legacy);
+  w.Field("legacies", v.legacies);
+  w.Field("outer", v.outer);
+  w.EndObject();
+}
+template <class D, class V>
+void ReadFields(D& d, const V& v, Wide& out) {
+  static constexpr std::string_view kKeys[] = {"any",    "d",    "u",     "i",      "b",        "s",
+                                               "counts", "grid", "inner", "legacy", "legacies", "outer"};
+  d.ReadObject(v, Wide::kJsonTypeName, kKeys, [&](size_t field, const auto& x) {
+    switch (field) {
+      case 0:
+        d.Read(x, out.any);
+        break;
+      case 1:
+        d.Read(x, out.d);
+        break;
+      case 2:
+        d.Read(x, out.u);
+        break;
+      case 3:
+        d.Read(x, out.i);
+        break;
+      case 4:
+        d.Read(x, out.b);
+        break;
+      case 5:
+        d.Read(x, out.s);
+        break;
+      case 6:
+        d.Read(x, out.counts);
+        break;
+      case 7:
+        d.Read(x, out.grid);
+        break;
+      case 8:
+        d.Read(x, out.inner);
+        break;
+      case 9:
+        d.Read(x, out.legacy);
+        break;
+      case 10:
+        d.Read(x, out.legacies);
+        break;
+      case 11:
+        d.Read(x, out.outer);
+        break;
+    }
+  });
+}
+void ReadJson(Decoder& d, const Value& v, Wide& out) { ReadFields(d, v, out); }
+void ReadJson(TextDecoder& d, Node v, Wide& out) { ReadFields(d, v, out); }
 
 TEST(Decode, ReadsRecords) {
   Outer o;
@@ -136,6 +229,175 @@ TEST(Decode, UnknownFields) {
   EXPECT_EQ(Unmarshal(R"({"inner":{"y":3}})", o, strict).error().Message(), R"(json: unknown field "y")");
   // Map keys are data, not fields.
   EXPECT_TRUE(Unmarshal(R"({"m":{"any":{"b":"x"}}})", o, strict).has_value());
+}
+
+std::string Outcome(const Status& st) { return st ? "ok" : st.error().Message(); }
+
+// Reads `text` into a copy of `start` through a Value and through the text
+// reader, and expects the same record and the same error.
+template <class T>
+void ExpectAsThroughValue(std::string_view text, const T& start, const DecodeOptions& opts) {
+  T want = start;
+  const Status want_status =
+      internal::UnmarshalWith(text, opts, [&](Decoder& d, const Value& v) { d.Read(v, want); });
+  T got = start;
+  const Status got_status = Unmarshal(text, got, opts);
+  EXPECT_EQ(Outcome(got_status), Outcome(want_status)) << text;
+  EXPECT_EQ(Marshal(got).value(), Marshal(want).value()) << text;
+}
+
+std::string Nested(size_t depth, std::string_view inside) {
+  return std::string(depth, '[') + std::string(inside) + std::string(depth, ']');
+}
+
+TEST(Decode, TextReadsAsThroughValue) {
+  const std::string texts[] = {
+      // Answers as the service writes them, members in any order.
+      R"({"s":"app-1","u":7,"b":true,"i":-3,"d":2,"inner":{"b":"x"},"outer":{"z":1,"a":"y","tags":["p"]}})",
+      R"( { "s" : "" , "counts" : { "b" : 2 , "a" : 1 } , "grid" : [ [ 1 , 2 ] , [ ] ] } )",
+      "{}",
+      "null",
+      // Null, repeated and folded keys.
+      R"({"s":null,"inner":null,"outer":null,"counts":null,"grid":null,"any":null,"legacy":null})",
+      R"({"s":"first","s":"last"})",
+      R"({"i":"wrong","i":4})",
+      R"({"counts":{"k":"wrong","k":5}})",
+      R"({"S":"folded","s":"exact"})",
+      R"({"s":"exact","S":"folded"})",
+      R"({"OUTER":{"Z":1,"INNER":{"B":"x"}}})",
+      // Numbers at and beyond the limits of each field.
+      R"({"i":2147483647,"u":18446744073709551615,"d":-9223372036854775808})",
+      R"({"i":2147483648})",
+      R"({"i":-2147483649})",
+      R"({"u":-1})",
+      R"({"u":18446744073709551616})",
+      R"({"u":-0,"i":-0,"d":-0})",
+      R"({"i":1.5})",
+      R"({"i":1e2})",
+      R"({"i":1.50})",
+      R"({"d":1e2,"u":0})",
+      R"({"d":0.1})",
+      R"({"d":1E400})",
+      R"({"d":1e-400})",
+      R"({"d":123456789012345678901234567890})",
+      R"({"outer":{"z":-9223372036854775809}})",
+      R"({"any":[9007199254740993,-1,0.5,1e2,"x",null,true,{"b":{}}]})",
+      R"({"any":123456789012345678901})",
+      // Strings: escapes, UTF-8, what reads as U+FFFD, what is refused.
+      R"({"s":"a\"b\\c\/d\b\f\n\r\t\u00e9\u0000\ud83d\ude00"})",
+      "{\"s\":\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \x7f\"}",
+      R"({"s":"\ud800"})",
+      R"({"s":"\udc00x"})",
+      R"({"s":"\ud800\u0041"})",
+      "{\"s\":\"\xff\"}",
+      "{\"s\":\"\xc0\xaf\"}",
+      "{\"s\":\"\xed\xa0\x80\"}",
+      "{\"s\":\"\xf4\x90\x80\x80\"}",
+      "{\"s\":\"\xe2\x82\"}",
+      "{\"s\":\"a\tb\"}",
+      R"({"s":"\x"})",
+      R"({"s":"\u12"})",
+      "{\"s\xff\":1}",
+      // Values of the wrong kind, at every depth and through the hand-written reader.
+      R"({"s":1})",
+      R"({"b":"true"})",
+      R"({"b":0})",
+      R"({"inner":"x"})",
+      R"({"inner":{"b":2}})",
+      R"({"grid":[[1],["x"]]})",
+      R"({"grid":{}})",
+      R"({"counts":[]})",
+      R"({"counts":{"a":true}})",
+      R"({"legacy":{"b":1}})",
+      R"({"legacies":[{"b":"x"},{"b":[]}]})",
+      R"({"legacy":"x"})",
+      R"({"outer":{"items":[{"b":true}],"m":{"k":{"b":[]}}}})",
+      R"({"s":1,"i":"x","inner":{"b":2}})",
+      "[1]",
+      R"("x")",
+      "1",
+      // Keys that name no field.
+      R"({"x":1,"s":"y"})",
+      R"({"x\"":1})",
+      R"({"outer":{"inner":{"y":3}}})",
+      R"({"outer":{"m":{"any":{"b":"x"}}}})",
+      R"({"\u0073":"escaped key"})",
+      // Text that is not JSON, or not only one value.
+      "",
+      "  ",
+      "{",
+      R"({"s":})",
+      R"({"s" "x"})",
+      R"({"s":"x",})",
+      R"({"grid":[[1,]]})",
+      R"({"i":01})",
+      R"({"i":1.})",
+      R"({"i":-})",
+      R"({"i":.5})",
+      R"({"b":tru})",
+      R"({"b":truex})",
+      R"({"b":nul})",
+      "{} x",
+      "{}{}",
+      "{}]",
+      "{} \n\t\r",
+      "\xEF\xBB\xBF{}",
+      "{\"s\":\"x\"}\x00",
+      "{'s':1}",
+      // Nesting: deep enough for the route through a Value, and too deep.
+      R"({"any":)" + Nested(200, "1") + "}",
+      R"({"any":)" + Nested(1000, "1") + "}",
+      R"({"grid":)" + Nested(300, "") + "}",
+  };
+  Wide start;
+  start.counts = {{"kept", 1}};
+  start.inner = Inner{"kept"};
+  start.grid = {{9}};
+  for (const DecodeOptions opts : {DecodeOptions{}, DecodeOptions{.disallow_unknown_fields = true}}) {
+    for (const std::string& text : texts) {
+      SCOPED_TRACE(opts.disallow_unknown_fields ? "strict" : "lenient");
+      ExpectAsThroughValue(text, start, opts);
+      ExpectAsThroughValue(text, Wide{}, opts);
+      ExpectAsThroughValue(text, std::optional<Wide>{}, opts);
+    }
+  }
+  // Other top-level types.
+  const std::string_view others[] = {"[]",
+                                     "[{\"b\":\"x\"},null,{}]",
+                                     R"({"k":{"b":"v"},"k":{"b":1}})",
+                                     "1",
+                                     "-1",
+                                     "1.5",
+                                     "true",
+                                     R"("x")",
+                                     R"("\u00e9")",
+                                     "null",
+                                     "[1,\"x\"]",
+                                     "{\"a\":[]}"};
+  for (std::string_view text : others) {
+    ExpectAsThroughValue(text, std::vector<Inner>{}, {});
+    ExpectAsThroughValue(text, std::map<std::string, Inner>{{"kept", {}}}, {});
+    ExpectAsThroughValue(text, std::map<std::string, std::vector<int64_t>>{}, {});
+    ExpectAsThroughValue(text, std::string("start"), {});
+    ExpectAsThroughValue(text, int64_t{5}, {});
+    ExpectAsThroughValue(text, uint64_t{5}, {});
+    ExpectAsThroughValue(text, true, {});
+    ExpectAsThroughValue(text, 0.25, {});
+  }
+}
+
+TEST(Decode, TextScanLeavesToParseWhatItDoesNotReadPlainly) {
+  std::vector<internal::Token> tape;
+  for (std::string_view text : {R"({"a":[1,-2,0.5,"x\n",true,false,null,{}]})", R"( "é" )", "-0"}) {
+    EXPECT_TRUE(internal::Scan(text, tape)) << text;
+  }
+  // Each of these reads differently from its plain text, or not at all.
+  for (std::string_view text : {R"({"\u0061":1})", "\"\xff\"", R"("\ud800")", "1e400", "12345678901234567890",
+                                "\xEF\xBB\xBF{}", "{", "1 2", ""}) {
+    EXPECT_FALSE(internal::Scan(text, tape)) << text;
+  }
+  EXPECT_TRUE(internal::Scan(Nested(128, ""), tape));
+  EXPECT_FALSE(internal::Scan(Nested(129, ""), tape));
 }
 
 }  // namespace

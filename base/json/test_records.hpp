@@ -36,10 +36,14 @@ inline void WriteJson(Writer& w, const Inner& v) {
   w.EndObject();
 }
 
-inline void ReadJson(Decoder& d, const Value& v, Inner& out) {
+// One reader for both decoders, as the generated records have.
+template <class D, class V>
+void ReadFields(D& d, const V& v, Inner& out) {
   static constexpr std::string_view kKeys[] = {"b"};
-  d.ReadObject(v, Inner::kJsonTypeName, kKeys, [&](size_t, const Value& x) { d.Read(x, out.b); });
+  d.ReadObject(v, Inner::kJsonTypeName, kKeys, [&](size_t, const auto& x) { d.Read(x, out.b); });
 }
+inline void ReadJson(Decoder& d, const Value& v, Inner& out) { ReadFields(d, v, out); }
+inline void ReadJson(TextDecoder& d, Node v, Inner& out) { ReadFields(d, v, out); }
 
 inline void WriteJson(Writer& w, const Outer& v) {
   w.BeginObject();
@@ -55,9 +59,10 @@ inline void WriteJson(Writer& w, const Outer& v) {
   w.EndObject();
 }
 
-inline void ReadJson(Decoder& d, const Value& v, Outer& out) {
+template <class D, class V>
+void ReadFields(D& d, const V& v, Outer& out) {
   static constexpr std::string_view kKeys[] = {"z", "a", "opt", "tags", "inner", "items", "m", "n", "f"};
-  d.ReadObject(v, Outer::kJsonTypeName, kKeys, [&](size_t field, const Value& x) {
+  d.ReadObject(v, Outer::kJsonTypeName, kKeys, [&](size_t field, const auto& x) {
     switch (field) {
       case 0:
         d.Read(x, out.z);
@@ -89,5 +94,7 @@ inline void ReadJson(Decoder& d, const Value& v, Outer& out) {
     }
   });
 }
+inline void ReadJson(Decoder& d, const Value& v, Outer& out) { ReadFields(d, v, out); }
+inline void ReadJson(TextDecoder& d, Node v, Outer& out) { ReadFields(d, v, out); }
 
 }  // namespace base::json::testing

@@ -243,23 +243,81 @@ Url Resolve(const Url& base, const Url& ref) {
   return t;
 }
 
+namespace {
+
+// True when `path` holds no "." or ".." segment.
+bool WithoutDotSegments(std::string_view path) {
+  for (std::size_t start = 0; start <= path.size();) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    std::string_view segment = path.substr(start, end - start);
+    if (segment == "." || segment == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+// True when parsing `path` keeps it as it is: only characters a path may
+// hold, and whole escapes.
+bool PathAsParsed(std::string_view path) {
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const auto c = static_cast<unsigned char>(path[i]);
+    if (c == '%') {
+      if (i + 2 >= path.size() || !IsHex(path[i + 1]) || !IsHex(path[i + 2])) return false;
+      i += 2;
+    } else if (!IsPchar(c) && c != '/') {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A server as JoinPath keeps it: its parse, and the directory that
+// operation paths go under when resolving them changes nothing but the
+// appending (no dot segments in it).
+struct Base {
+  std::string text;
+  Url url;
+  std::optional<std::string> directory;
+};
+
+}  // namespace
+
 Result<Url> JoinPath(std::string_view server, std::string_view path) {
   if (!path.starts_with('/')) return Fail(Errorf("operation path %q does not begin with \"/\"", path));
   // A client joins every operation's path to one server: the last server
   // parsed on this thread is kept with its parse.
-  thread_local std::string last_server;
-  thread_local std::optional<Url> last_base;
-  if (!last_base || last_server != server) {
-    ASSIGN_OR_RETURN(Url base, Parse(server));
-    last_base = std::move(base);
-    last_server = server;
+  thread_local std::optional<Base> last;
+  if (!last || last->text != server) {
+    ASSIGN_OR_RETURN(Url url, Parse(server));
+    std::string directory = "/";
+    if (!url.authority || !url.path.empty()) {
+      const std::size_t slash = url.path.rfind('/');
+      directory = slash == std::string::npos ? "" : url.path.substr(0, slash + 1);
+    }
+    last = Base{std::string(server), std::move(url), std::nullopt};
+    if (WithoutDotSegments(directory)) last->directory = std::move(directory);
+  }
+  const Url& base = last->url;
+  // Resolving "./rest" against the base, where neither the directory nor
+  // the rest has dot segments and parsing leaves the rest unchanged, is
+  // appending the rest to the directory.
+  const std::string_view rest = path.substr(1);
+  if (last->directory && WithoutDotSegments(rest) && PathAsParsed(rest)) {
+    Url joined;
+    joined.scheme = base.scheme;
+    joined.authority = base.authority;
+    joined.path.reserve(last->directory->size() + rest.size());
+    joined.path += *last->directory;
+    joined.path += rest;
+    return joined;
   }
   std::string relative;
   relative.reserve(path.size() + 1);
   relative += '.';
   relative += path;
   ASSIGN_OR_RETURN(Url ref, Parse(relative));
-  return Resolve(*last_base, ref);
+  return Resolve(base, ref);
 }
 
 }  // namespace base::url

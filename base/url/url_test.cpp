@@ -170,6 +170,47 @@ TEST(JoinPath, KeepsTheServerBasePath) {
   }
 }
 
+// Whatever shortcut the join takes, it gives what resolving "./" + path
+// against the parsed server gives, errors included, also when the servers
+// change from one call to the next.
+TEST(JoinPath, AgreesWithResolvingTheDotPath) {
+  const std::string_view servers[] = {"https://h",
+                                      "https://h/",
+                                      "https://h/base/",
+                                      "https://h/base",
+                                      "https://h/a/./b/",
+                                      "https://h/a/../",
+                                      "http://h:8080//x/",
+                                      "/",
+                                      "",
+                                      "rel/dir/",
+                                      "https://h/b%41se/",
+                                      "http://h:x/"};
+  const std::string_view paths[] = {"/",         "/orgs",   "/orgs/o1/apps/a%20b",
+                                    "/a/./b",    "/a/../b", "/.",
+                                    "/..",       "//x",     "/a:b",
+                                    "/a b",      "/%zz",    "/%4",
+                                    "/x?y",      "/x#f",    "/...",
+                                    "/\xc3\xa9", "/a/.",    "/a/"};
+  for (int pass = 0; pass < 2; ++pass) {
+    for (std::string_view server : servers) {
+      for (std::string_view path : paths) {
+        Result<Url> got = JoinPath(server, path);
+        Result<Url> base = Parse(server);
+        Result<Url> ref = Parse("." + std::string(path));
+        std::string where = std::string(server) + " + " + std::string(path);
+        if (base && ref) {
+          ASSERT_TRUE(got.has_value()) << where << ": " << got.error().Message();
+          EXPECT_EQ(*got, Resolve(*base, *ref)) << where;
+        } else {
+          ASSERT_FALSE(got.has_value()) << where;
+          EXPECT_EQ(got.error().Message(), (base ? ref : base).error().Message()) << where;
+        }
+      }
+    }
+  }
+}
+
 TEST(JoinPath, Errors) {
   Result<Url> bad_server = JoinPath("http://h:x/", "/orgs");
   ASSERT_FALSE(bad_server.has_value());

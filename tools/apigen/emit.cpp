@@ -455,7 +455,10 @@ base::Result<std::string> Emitter::RecordDecl(const Model& m) const {
   s += "\n  friend bool operator==(const " + m.name + "&, const " + m.name + "&) = default;\n";
   s += "};\n";
   s += "void WriteJson(base::json::Writer& w, const " + m.name + "& v);\n";
-  s += "void ReadJson(base::json::Decoder& d, const base::json::Value& x, " + m.name + "& out);\n\n";
+  s += "void ReadJson(base::json::Decoder& d, const base::json::Value& x, " + m.name + "& out);\n";
+  if (!m.additional)
+    s += "void ReadJson(base::json::TextDecoder& d, base::json::Node x, " + m.name + "& out);\n";
+  s += "\n";
   return s;
 }
 
@@ -570,25 +573,29 @@ base::Result<std::string> Emitter::RecordCodec(const Model& m) const {
   std::string s = "void WriteJson(base::json::Writer& w, const " + m.name + "& v) {\n  w.BeginObject();\n";
   for (const Field& f : m.fields) s += WriteField(t_, f, "v.", "w");
   s += "  w.EndObject();\n}\n\n";
-  s += "void ReadJson(base::json::Decoder& d, const base::json::Value& x, " + m.name + "& out) {\n";
+  // One body reads from a Value and from text alike.
+  s += "namespace {\ntemplate <class D, class V>\nvoid ReadFields(D& d, const V& x, " + m.name + "& out) {\n";
   if (m.fields.empty()) {
-    s += "  d.ReadObject(x, " + m.name +
-         "::kJsonTypeName, {}, [](size_t, const base::json::Value&) {});\n}\n\n";
-    return s;
+    s += "  d.ReadObject(x, " + m.name + "::kJsonTypeName, {}, [](size_t, const auto&) {});\n";
+  } else {
+    s += "  static constexpr std::string_view kKeys[] = {";
+    for (size_t i = 0; i < m.fields.size(); ++i) s += (i ? ", " : "") + CxxString(m.fields[i].key);
+    s += "};\n";
+    s += "  d.ReadObject(x, " + m.name + "::kJsonTypeName, kKeys, [&](size_t field, const auto& v) {\n";
+    s += "    switch (field) {\n";
+    for (size_t i = 0; i < m.fields.size(); ++i) {
+      const Field& f = m.fields[i];
+      std::string read =
+          t_.IsTime(f.type) ? "ReadTime(d, v, out." + f.member + ")" : "d.Read(v, out." + f.member + ")";
+      s += "      case " + std::to_string(i) + ": " + read + "; break;\n";
+    }
+    s += "    }\n  });\n";
   }
-  s += "  static constexpr std::string_view kKeys[] = {";
-  for (size_t i = 0; i < m.fields.size(); ++i) s += (i ? ", " : "") + CxxString(m.fields[i].key);
-  s += "};\n";
-  s += "  d.ReadObject(x, " + m.name +
-       "::kJsonTypeName, kKeys, [&](size_t field, const base::json::Value& v) {\n";
-  s += "    switch (field) {\n";
-  for (size_t i = 0; i < m.fields.size(); ++i) {
-    const Field& f = m.fields[i];
-    std::string read =
-        t_.IsTime(f.type) ? "ReadTime(d, v, out." + f.member + ")" : "d.Read(v, out." + f.member + ")";
-    s += "      case " + std::to_string(i) + ": " + read + "; break;\n";
-  }
-  s += "    }\n  });\n}\n\n";
+  s += "}\n}  // namespace\n\n";
+  s += "void ReadJson(base::json::Decoder& d, const base::json::Value& x, " + m.name +
+       "& out) { ReadFields(d, x, out); }\n";
+  s += "void ReadJson(base::json::TextDecoder& d, base::json::Node x, " + m.name +
+       "& out) { ReadFields(d, x, out); }\n\n";
   return s;
 }
 

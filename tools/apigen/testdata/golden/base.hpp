@@ -15,5 +15,6 @@ struct Problem {
 };
 void WriteJson(base::json::Writer& w, const Problem& v);
 void ReadJson(base::json::Decoder& d, const base::json::Value& x, Problem& out);
+void ReadJson(base::json::TextDecoder& d, base::json::Node x, Problem& out);
 
 }  // namespace apiclient::client

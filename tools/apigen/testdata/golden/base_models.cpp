@@ -14,14 +14,20 @@ void WriteJson(base::json::Writer& w, const Problem& v) {
   w.EndObject();
 }
 
-void ReadJson(base::json::Decoder& d, const base::json::Value& x, Problem& out) {
+namespace {
+template <class D, class V>
+void ReadFields(D& d, const V& x, Problem& out) {
   static constexpr std::string_view kKeys[] = {"details", "error"};
-  d.ReadObject(x, Problem::kJsonTypeName, kKeys, [&](size_t field, const base::json::Value& v) {
+  d.ReadObject(x, Problem::kJsonTypeName, kKeys, [&](size_t field, const auto& v) {
     switch (field) {
       case 0: d.Read(v, out.Details); break;
       case 1: d.Read(v, out.Error); break;
     }
   });
 }
+}  // namespace
+
+void ReadJson(base::json::Decoder& d, const base::json::Value& x, Problem& out) { ReadFields(d, x, out); }
+void ReadJson(base::json::TextDecoder& d, base::json::Node x, Problem& out) { ReadFields(d, x, out); }
 
 }  // namespace apiclient::client

@@ -15,6 +15,7 @@ struct Box {
 };
 void WriteJson(base::json::Writer& w, const Box& v);
 void ReadJson(base::json::Decoder& d, const base::json::Value& x, Box& out);
+void ReadJson(base::json::TextDecoder& d, base::json::Node x, Box& out);
 
 struct Item {
   static constexpr std::string_view kJsonTypeName = "client.Item";
@@ -37,6 +38,7 @@ struct Item {
 };
 void WriteJson(base::json::Writer& w, const Item& v);
 void ReadJson(base::json::Decoder& d, const base::json::Value& x, Item& out);
+void ReadJson(base::json::TextDecoder& d, base::json::Node x, Item& out);
 
 struct Shelf {
   static constexpr std::string_view kJsonTypeName = "client.Shelf";

@@ -13,14 +13,20 @@ void WriteJson(base::json::Writer& w, const Box& v) {
   w.EndObject();
 }
 
-void ReadJson(base::json::Decoder& d, const base::json::Value& x, Box& out) {
+namespace {
+template <class D, class V>
+void ReadFields(D& d, const V& x, Box& out) {
   static constexpr std::string_view kKeys[] = {"size"};
-  d.ReadObject(x, Box::kJsonTypeName, kKeys, [&](size_t field, const base::json::Value& v) {
+  d.ReadObject(x, Box::kJsonTypeName, kKeys, [&](size_t field, const auto& v) {
     switch (field) {
       case 0: d.Read(v, out.Size); break;
     }
   });
 }
+}  // namespace
+
+void ReadJson(base::json::Decoder& d, const base::json::Value& x, Box& out) { ReadFields(d, x, out); }
+void ReadJson(base::json::TextDecoder& d, base::json::Node x, Box& out) { ReadFields(d, x, out); }
 
 void WriteJson(base::json::Writer& w, const Item& v) {
   w.BeginObject();
@@ -40,9 +46,11 @@ void WriteJson(base::json::Writer& w, const Item& v) {
   w.EndObject();
 }
 
-void ReadJson(base::json::Decoder& d, const base::json::Value& x, Item& out) {
+namespace {
+template <class D, class V>
+void ReadFields(D& d, const V& x, Item& out) {
   static constexpr std::string_view kKeys[] = {"id", "count", "price", "created_at", "sold_at", "seen_at", "colour", "labels", "tags", "extra", "notes", "box", "kind-of"};
-  d.ReadObject(x, Item::kJsonTypeName, kKeys, [&](size_t field, const base::json::Value& v) {
+  d.ReadObject(x, Item::kJsonTypeName, kKeys, [&](size_t field, const auto& v) {
     switch (field) {
       case 0: d.Read(v, out.Id); break;
       case 1: d.Read(v, out.Count); break;
@@ -60,6 +68,10 @@ void ReadJson(base::json::Decoder& d, const base::json::Value& x, Item& out) {
     }
   });
 }
+}  // namespace
+
+void ReadJson(base::json::Decoder& d, const base::json::Value& x, Item& out) { ReadFields(d, x, out); }
+void ReadJson(base::json::TextDecoder& d, base::json::Node x, Item& out) { ReadFields(d, x, out); }
 
 std::pair<::apiclient::client::Box, bool> Shelf::Get(std::string_view name) const {
   return AdditionalGet(AdditionalProperties, name);
