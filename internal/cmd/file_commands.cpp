@@ -111,6 +111,15 @@ base::Status doOnlyFilesCrudCmd(Tvxctl& tvx, const std::vector<std::string>& pat
   std::vector<entities::EntityPtr> successes;
   std::vector<TableRow> rows;
   std::vector<std::string> deleted;
+  // Sized once: doubling would leave up to half the list unused, and a copy
+  // of it beside the old one at each step.
+  if (action == FilesAction::kDelete) {
+    deleted.reserve(read.entities.size());
+  } else if (rows_only) {
+    rows.reserve(read.entities.size());
+  } else {
+    successes.reserve(read.entities.size());
+  }
   for (entities::EntityPtr& doc : read.entities) {
     base::Result<entities::EntityPtr> done = doc;
     switch (action) {

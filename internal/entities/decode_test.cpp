@@ -142,6 +142,36 @@ TEST(EntityWrite, DocumentLayout) {
       R"({"apiVersion":"","entity":{},"kind":"","metadata":{"app_id":"","deploy_id":"","env_id":"","org_id":""}})");
 }
 
+// apiVersion and kind hold their common texts once for all records; any
+// other text must read, copy and write as a plain string would.
+TEST(EntityDecode, ApiVersionAndKindOfAnyText) {
+  const std::string long_other = "entity.tarvex.example/v2-longer-than-inline";
+  for (const std::string& text :
+       {std::string(), std::string(kApiVersion), std::string("Application"), std::string("k"), long_other}) {
+    const std::string json = base::json::Marshal(text).value();
+    Application app = Decoded<Application>(R"({"apiVersion":)" + json + R"(,"kind":)" + json +
+                                           R"(,"metadata":{"id":"a"},"entity":{"name":"n"}})");
+    EXPECT_EQ(app.ApiVersion, text);
+    EXPECT_EQ(app.GetKind(), text);
+    EXPECT_EQ(base::json::Marshal(app).value(), R"({"apiVersion":)" + json +
+                                                    R"(,"entity":{"name":"n"},"kind":)" + json +
+                                                    R"(,"metadata":{"id":"a"}})");
+
+    // Copies and moves leave each record its own text.
+    Application copy = app;
+    Application moved = std::move(app);
+    copy.Kind = long_other + "2";
+    app = copy;
+    copy = std::move(moved);
+    EXPECT_EQ(app.Kind, long_other + "2");
+    EXPECT_EQ(copy.Kind, text);
+    EXPECT_EQ(copy.ApiVersion, text);
+  }
+  EXPECT_EQ(
+      DecodeError<Application>(R"({"apiVersion":1,"kind":"k","metadata":{"id":"a"},"entity":{"name":"n"}})"),
+      "json: cannot unmarshal number into Go struct field Application.apiVersion of type string");
+}
+
 TEST(ScoreDeployConfigDecode, Cases) {
   const std::string ok_version = std::string(kScoreDeployConfigApiVersion);
   struct Case {

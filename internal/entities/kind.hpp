@@ -15,6 +15,7 @@
 #include "internal/entities/box.hpp"
 #include "internal/entities/entity.hpp"
 #include "internal/entities/fields.hpp"
+#include "internal/entities/shared_text.hpp"
 
 // The Entity operations, declared in each kind's record.
 #define TVX_ENTITY_OPERATIONS                                                   \
@@ -52,9 +53,9 @@ struct StatusStorage<std::optional<T>> {
 template <class Self, class M, class E, class S>
 class Document : public Entity {
  public:
-  std::string ApiVersion;
+  SharedText ApiVersion;
   E Entity;
-  std::string Kind;
+  SharedText Kind;
   M Metadata;
   typename StatusStorage<S>::type Status;
 
