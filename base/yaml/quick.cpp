@@ -35,6 +35,18 @@ bool PlainStart(const char* p, const char* end) {
   return std::string_view(" ?:,[]{}#&*!|>'\"%@`").find(c) == std::string_view::npos;
 }
 
+// The first `c` in [from, end) that acts as an indicator there: a ":"
+// followed by a blank or the end of the line, a "#" after a blank; `end`
+// when there is none. `from` holds no such character itself.
+const char* Indicator(const char* from, const char* end, char c) {
+  for (const char* p = from; p < end; ++p) {
+    p = static_cast<const char*>(std::memchr(p, c, static_cast<size_t>(end - p)));
+    if (!p) break;
+    if (c == ':' ? p + 1 == end || p[1] == ' ' : p[-1] == ' ') return p;
+  }
+  return end;
+}
+
 // A "---" line: the start of a document.
 bool IsMarker(const char* s, size_t len) {
   return len >= 3 && s[0] == '-' && s[1] == '-' && s[2] == '-' && (len == 3 || s[3] == ' ');
@@ -254,13 +266,9 @@ const Node* QuickReader::Parse(std::string_view text, size_t line, int max_depth
     }
     const char* k = s + indent;
     if (*k == '-' || !PlainStart(k, le)) return nullptr;
-    const char* c = k;
-    while (c < le && !(*c == ':' && (c + 1 == le || c[1] == ' '))) {
-      if (*c == '#' && c[-1] == ' ') return nullptr;
-      ++c;
-    }
-    // A key must be short, as libyaml's simple keys are.
-    if (c == le || c[-1] == ' ' || c - k > 512) return nullptr;
+    const char* c = Indicator(k, le, ':');
+    // A key must be short, as libyaml's simple keys are, and hold no comment.
+    if (c == le || c[-1] == ' ' || c - k > 512 || Indicator(k, c, '#') != c) return nullptr;
     scalar(k, c, ScalarStyle::kPlain, line, indent + 1);
     const char* v = c + 1;
     while (v < le && *v == ' ') ++v;
@@ -286,12 +294,9 @@ const Node* QuickReader::Parse(std::string_view text, size_t line, int max_depth
       continue;
     }
     if (!PlainStart(v, le)) return nullptr;
-    const char* last = v;
-    for (const char* t = v; t < le; ++t) {
-      if (*t == ':' && (t + 1 == le || t[1] == ' ')) return nullptr;
-      if (*t == '#' && t[-1] == ' ') break;
-      if (*t != ' ') last = t + 1;
-    }
+    const char* last = Indicator(v, le, '#');
+    if (Indicator(v, last, ':') != last) return nullptr;
+    while (last[-1] == ' ') --last;
     scalar(v, last, ScalarStyle::kPlain, line, column);
   }
   // A key without a value is a null one: libyaml's to place.
