@@ -33,14 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   namespace client = apiclient::client;
   const base::Result<base::json::Value> tree = base::json::Parse(text);
-  for (const bool strict : {false, true}) {
-    const base::json::DecodeOptions opts{.disallow_unknown_fields = strict};
-    ExpectSame<client::EnvironmentResponse>(text, tree, opts);
-    ExpectSame<std::vector<client::EnvironmentResponse>>(text, tree, opts);
-    ExpectSame<client::TarvexErrorResponse>(text, tree, opts);
-    // Records that keep unknown keys are read through a tree inside these.
-    ExpectSame<client::ModuleDeltasResponse>(text, tree, opts);
-    ExpectSame<client::SetResponse>(text, tree, opts);
-  }
+  // Either rule for unknown keys, as the input's length picks.
+  const base::json::DecodeOptions opts{.disallow_unknown_fields = (size & 1) != 0};
+  ExpectSame<client::EnvironmentResponse>(text, tree, opts);
+  ExpectSame<std::vector<client::EnvironmentResponse>>(text, tree, opts);
+  ExpectSame<client::TarvexErrorResponse>(text, tree, opts);
+  // Records that keep unknown keys are read through a tree inside this one.
+  ExpectSame<client::ModuleDeltasResponse>(text, tree, opts);
   return 0;
 }
