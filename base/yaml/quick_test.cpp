@@ -158,6 +158,10 @@ TEST(YamlQuick, TreesAndErrorsAreLibyamls) {
       "a: ,b\nc: @d\n",
       "a: b,c]d\n",
       "a: `x`\n",
+      "a:   b   \nc:    \n  d:  'e'  \n",
+      "a: # c\n  b: 1\n",
+      "a: 'x\\y \"z\"'\nb: \"it's\"\nc: ''\nd: \"\"\n",
+      "  ...: x\n---a: 1\n",
   };
   for (const char* c : cases) ExpectSameAsLibyaml(c, "case");
   std::string long_key(600, 'k');
