@@ -120,15 +120,14 @@ bool PropertiesKeyword::EvalFast(const json& value, Context& ctx, Annotations* a
   const bool additional_refused = additional_ != nullptr && additional_->is_bool && !additional_->bool_value;
   size_t next = 0;
   size_t required_seen = 0;
-  size_t index = 0;
   // Where it failed, for the collecting pass that may follow.
-  auto fail = [&](const SchemaNode* child) {
+  auto fail = [&](const json* member, const SchemaNode* child) {
     if (ctx.trail_on && ann == nullptr && ctx.trail.size() < kMaxTrail)
-      ctx.trail.push_back({this, &value, index, child});
+      ctx.trail.push_back({this, &value, member, child});
     return false;
   };
   for (const auto& [key, member] : members) {
-    if (names_ != nullptr && !NameValid(*names_, key, ctx)) return fail(nullptr);
+    if (names_ != nullptr && !NameValid(*names_, key, ctx)) return fail(&member, nullptr);
     bool matched = false;
     while (next < properties_.size()) {
       int c = CompareName(properties_[next].first, key);
@@ -137,7 +136,7 @@ bool PropertiesKeyword::EvalFast(const json& value, Context& ctx, Annotations* a
         matched = true;
         required_seen += required_[next];
         const SchemaNode* node = properties_[next].second;
-        if (!node->Eval(member, ctx, nullptr, nullptr)) return fail(node);
+        if (!node->Eval(member, ctx, nullptr, nullptr)) return fail(&member, node);
         ++next;
         break;
       }
@@ -146,17 +145,17 @@ bool PropertiesKeyword::EvalFast(const json& value, Context& ctx, Annotations* a
     for (const PatternSchema& p : patterns_) {
       if (!PatternMatches(*p.re, key)) continue;
       matched = true;
-      if (!p.node->Eval(member, ctx, nullptr, nullptr)) return fail(p.node);
+      if (!p.node->Eval(member, ctx, nullptr, nullptr)) return fail(&member, p.node);
     }
     if (!matched && additional_ != nullptr) {
-      if (additional_refused) return fail(nullptr);
-      if (!additional_->Eval(member, ctx, nullptr, nullptr)) return fail(additional_);
+      if (additional_refused) return fail(&member, nullptr);
+      if (!additional_->Eval(member, ctx, nullptr, nullptr)) return fail(&member, additional_);
       matched = true;
     }
     if (matched && ann != nullptr) ann->properties.push_back(&member);
-    ++index;
   }
-  return required_seen == required_count_ || fail(nullptr);
+  // Every member passed: only a required name is missing.
+  return required_seen == required_count_ || fail(nullptr, nullptr);
 }
 
 bool PropertiesKeyword::Eval(const json& value, Context& ctx, Annotations* ann, Errors* out) const {
@@ -180,11 +179,12 @@ bool PropertiesKeyword::Eval(const json& value, Context& ctx, Annotations* ann, 
   // ahead of where it failed passed, and need no second look.
   const TrailStep known = ann == nullptr ? ctx.TakeTrailStep(this, value) : TrailStep{};
   size_t next = 0;
-  size_t index = 0;
+  bool reached = known.keyword == nullptr;
   for (const auto& [key, member] : members) {
-    const bool passed = index < known.member;
-    const SchemaNode* failing = index == known.member ? known.child : nullptr;
-    ++index;
+    const bool at_failure = &member == known.member;
+    reached = reached || at_failure;
+    const bool passed = !reached;
+    const SchemaNode* failing = at_failure ? known.child : nullptr;
     if (names_ != nullptr && !names_failed && !passed && !NameValid(*names_, key, ctx)) names_failed = true;
     bool matched = false;
     int c = 1;

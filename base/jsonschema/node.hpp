@@ -141,13 +141,14 @@ inline constexpr int kMaxEvalDepth = 512;
 // noting where they failed (the collecting pass then looks at everything).
 inline constexpr size_t kMaxTrail = 256;
 
-// Where a fast check of a member walk failed: the member's position, and
-// the child evaluation that failed there (null when it was none).
+// Where a fast check of a member walk failed: the member (null when every
+// member passed and a required name is missing), and the child evaluation
+// that failed there (null when it was none).
 class PropertiesKeyword;
 struct TrailStep {
   const PropertiesKeyword* keyword = nullptr;
   const json* value = nullptr;
-  size_t member = 0;
+  const json* member = nullptr;
   const SchemaNode* child = nullptr;
 };
 
