@@ -262,10 +262,12 @@ std::optional<std::string_view> TextDecoder::IntegerText(Node n) const {
 
 void TextDecoder::ReadTree(Node n, FunctionRef<void(Decoder&, const Value&)> read) {
   const internal::Token& t = token(n);
-  // The scan has checked the text, so it parses as it does inside the whole.
-  const Value v = t.kind == Kind::kString ? Value::parse(text_.substr(t.begin - 1, t.end - t.begin + 2))
-                                          : Value::parse(text_.substr(t.begin, t.end - t.begin));
-  read(tree_, v);
+  // The scan has checked the text, so it parses as it does inside the whole;
+  // should it not, that is an error rather than an exception.
+  const Result<Value> v = t.kind == Kind::kString ? Parse(text_.substr(t.begin - 1, t.end - t.begin + 2))
+                                                  : Parse(text_.substr(t.begin, t.end - t.begin));
+  if (!v) return tree_.Fail(v.error());
+  read(tree_, *v);
 }
 
 void TextDecoder::Members(const internal::Token& object, uint32_t index,

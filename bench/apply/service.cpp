@@ -55,6 +55,10 @@ int main() {
                });
   // Header and body go out in two writes: without this, each answer would wait for a delayed ACK.
   server.set_tcp_nodelay(true);
+  // A connection serves up to 1,000 requests, as common front ends allow; the
+  // library's own default of 5 would make the client reconnect every few
+  // documents.
+  server.set_keep_alive_max_count(1000);
   int port = server.bind_to_any_port("127.0.0.1");
   if (port <= 0) return 1;
   std::printf("%d\n", port);
