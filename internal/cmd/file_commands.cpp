@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "internal/clierr/clierr.hpp"
 #include "internal/cmd/commands.hpp"
@@ -29,35 +30,51 @@ entities::OptId Configured(const std::string& id) {
 
 // What a table shows of an applied object: the cells of its row, and the
 // titles when it is the first row. Keeping only these, not the object, keeps
-// the memory of a run of many documents small; the cells are packed into one
-// text, each behind its length.
+// the memory of a run of many documents small. The cells are packed into one
+// block of their exact size, each behind its length, after the length of
+// the whole; a list of many rows holds little more than two pointers a row.
 class TableRow final : public printer::TablePrintable {
  public:
   TableRow(const printer::TablePrintable& row, bool with_names) {
-    if (with_names)
-      names_ = std::make_unique<base::Result<std::vector<std::string>>>(row.GetTableFieldsNames());
+    if (with_names) rare_ = std::make_unique<Rare>(Rare{row.GetTableFieldsNames(), std::nullopt});
     base::Result<std::vector<std::string>> values = row.GetTableFieldsValues();
     if (!values) {
-      error_ = std::make_unique<base::Error>(values.error());
+      if (!rare_) rare_ = std::make_unique<Rare>();
+      rare_->error = values.error();
       return;
     }
+    uint32_t total = sizeof total;
+    for (const std::string& cell : *values) total += static_cast<uint32_t>(sizeof total + cell.size());
+    cells_ = std::make_unique_for_overwrite<char[]>(total);
+    char* at = cells_.get();
+    auto put = [&at](uint32_t size) {
+      std::memcpy(at, &size, sizeof size);
+      at += sizeof size;
+    };
+    put(total);
     for (const std::string& cell : *values) {
-      const auto size = static_cast<uint32_t>(cell.size());
-      cells_.append(reinterpret_cast<const char*>(&size), sizeof size);
-      cells_ += cell;
+      put(static_cast<uint32_t>(cell.size()));
+      std::memcpy(at, cell.data(), cell.size());
+      at += cell.size();
     }
   }
   base::Result<std::vector<std::string>> GetTableFieldsNames() const override {
-    return names_ ? *names_ : std::vector<std::string>();
+    return rare_ && rare_->names ? *rare_->names : std::vector<std::string>();
   }
   base::Result<std::vector<std::string>> GetTableFieldsValues() const override {
-    if (error_) return base::Fail(*error_);
+    if (rare_ && rare_->error) return base::Fail(*rare_->error);
     std::vector<std::string> out;
-    for (size_t at = 0; at < cells_.size();) {
+    if (!cells_) return out;
+    auto get = [this](size_t at) {
       uint32_t size = 0;
-      std::memcpy(&size, cells_.data() + at, sizeof size);
+      std::memcpy(&size, cells_.get() + at, sizeof size);
+      return size;
+    };
+    const uint32_t total = get(0);
+    for (size_t at = sizeof total; at < total;) {
+      const uint32_t size = get(at);
       at += sizeof size;
-      out.emplace_back(cells_, at, size);
+      out.emplace_back(cells_.get() + at, size);
       at += size;
     }
     return out;
@@ -66,10 +83,13 @@ class TableRow final : public printer::TablePrintable {
   friend void WriteJson(base::json::Writer& w, const TableRow&) { w.Null(); }
 
  private:
-  std::string cells_;
   // Both rarely there, so held apart.
-  std::unique_ptr<base::Result<std::vector<std::string>>> names_;
-  std::unique_ptr<base::Error> error_;
+  struct Rare {
+    std::optional<base::Result<std::vector<std::string>>> names;
+    std::optional<base::Error> error;
+  };
+  std::unique_ptr<char[]> cells_;
+  std::unique_ptr<Rare> rare_;
 };
 
 }  // namespace
