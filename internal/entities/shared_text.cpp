@@ -1,7 +1,6 @@
 #include "internal/entities/shared_text.hpp"
 
 #include <array>
-#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "internal/entities/entity.hpp"
@@ -9,10 +8,8 @@
 namespace tvx::entities {
 namespace {
 
-// The empty text first: it is what a record starts with.
-const std::array<std::string, 19>& Known() {
-  static const std::array<std::string, 19> known = {
-      "",
+const std::array<std::string, 18>& Known() {
+  static const std::array<std::string, 18> known = {
       std::string(kApiVersion),
       "Account",
       "ActiveResource",
@@ -35,47 +32,26 @@ const std::array<std::string, 19>& Known() {
   return known;
 }
 
-const std::string* Find(std::string_view text) {
-  for (const std::string& k : Known()) {
-    if (k == text) return &k;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
-SharedText::SharedText() noexcept : text_(Known().data()) {}
-
-SharedText::SharedText(std::string_view text) : text_(Find(text)) {
-  if (text_ == nullptr) text_ = new std::string(text);
+SharedText::SharedText(std::string_view text) : SharedText() {
+  if (text.empty()) return;
+  for (const std::string& k : Known()) {
+    if (k.size() == text.size() && k == text) {
+      bits_ = reinterpret_cast<uintptr_t>(&k);
+      return;
+    }
+  }
+  bits_ = reinterpret_cast<uintptr_t>(new std::string(text)) | kOwned;
 }
 
-SharedText::SharedText(const SharedText& other)
-    : text_(other.Owned() ? new std::string(*other.text_) : other.text_) {}
-
-SharedText::SharedText(SharedText&& other) noexcept : text_(other.text_) { other.text_ = Known().data(); }
+SharedText::SharedText(const SharedText& other) : bits_(other.bits_) {
+  if (bits_ & kOwned) bits_ = reinterpret_cast<uintptr_t>(new std::string(other.str())) | kOwned;
+}
 
 SharedText& SharedText::operator=(const SharedText& other) {
   if (this != &other) *this = SharedText(other);
   return *this;
-}
-
-SharedText& SharedText::operator=(SharedText&& other) noexcept {
-  if (this != &other) {
-    if (Owned()) delete text_;
-    text_ = other.text_;
-    other.text_ = Known().data();
-  }
-  return *this;
-}
-
-SharedText::~SharedText() {
-  if (Owned()) delete text_;
-}
-
-bool SharedText::Owned() const {
-  const std::string* first = Known().data();
-  return std::less<>()(text_, first) || !std::less<>()(text_, first + Known().size());
 }
 
 void ReadJson(base::json::Decoder& d, const base::json::Value& v, SharedText& out) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <concepts>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,24 +16,34 @@
 
 namespace tvx::entities {
 
+// The text of a SharedText made empty, there before any other static is made.
+inline constinit const std::string kEmptySharedText{};
+
 class SharedText {
  public:
-  SharedText() noexcept;
+  SharedText() noexcept : bits_(reinterpret_cast<uintptr_t>(&kEmptySharedText)) {}
   SharedText(std::string_view text);                                           // NOLINT
   SharedText(const std::string& text) : SharedText(std::string_view(text)) {}  // NOLINT
   SharedText(const char* text) : SharedText(std::string_view(text)) {}         // NOLINT
   SharedText(const SharedText& other);
-  SharedText(SharedText&& other) noexcept;
+  SharedText(SharedText&& other) noexcept : bits_(other.bits_) { other.bits_ = SharedText().bits_; }
   SharedText& operator=(const SharedText& other);
-  SharedText& operator=(SharedText&& other) noexcept;
-  ~SharedText();
+  SharedText& operator=(SharedText&& other) noexcept {
+    if (this != &other) {
+      Release();
+      bits_ = other.bits_;
+      other.bits_ = SharedText().bits_;
+    }
+    return *this;
+  }
+  ~SharedText() { Release(); }
 
-  const std::string& str() const { return *text_; }
-  operator const std::string&() const { return *text_; }  // NOLINT
-  operator std::string_view() const { return *text_; }    // NOLINT
-  bool empty() const { return text_->empty(); }
-  size_t size() const { return text_->size(); }
-  const char* c_str() const { return text_->c_str(); }
+  const std::string& str() const { return *reinterpret_cast<const std::string*>(bits_ & ~kOwned); }
+  operator const std::string&() const { return str(); }  // NOLINT
+  operator std::string_view() const { return str(); }    // NOLINT
+  bool empty() const { return str().empty(); }
+  size_t size() const { return str().size(); }
+  const char* c_str() const { return str().c_str(); }
 
   // One template, so that comparing with a std::string or another
   // SharedText picks no conversion over another.
@@ -43,9 +54,16 @@ class SharedText {
   }
 
  private:
-  // Points into the table of known texts, or at a text of its own.
-  const std::string* text_;
-  bool Owned() const;
+  // Set in the lowest bit when the text is this one's own copy; a shared
+  // text is one of the known texts, or the empty one.
+  static constexpr uintptr_t kOwned = 1;
+
+  void Release() {
+    if (bits_ & kOwned) delete &str();
+  }
+
+  // The address of the text, and whether it is owned.
+  uintptr_t bits_;
 };
 
 void ReadJson(base::json::Decoder& d, const base::json::Value& v, SharedText& out);
