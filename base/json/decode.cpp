@@ -169,7 +169,9 @@ void Decoder::ReadMap(const Value& v, FunctionRef<std::string()> type_name,
 
 void ReadJson(Decoder& d, const Value& v, std::string& out) {
   if (const auto* s = v.get_ptr<const Value::string_t*>()) {
-    out = *s;
+    // A copy made to size: assigning into a short string would round its
+    // buffer up, and records read from documents are kept until applied.
+    out = Value::string_t(*s);
   } else if (!v.is_null()) {
     d.TypeMismatch(v, "string");
   }
