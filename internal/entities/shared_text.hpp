@@ -17,7 +17,13 @@
 namespace tvx::entities {
 
 // The text of a SharedText made empty, there before any other static is made.
+// clang 16 cannot make a libstdc++ 12 string at compile time; there it is made
+// before main, and a SharedText made empty before then only keeps its address.
+#if defined(__clang__)
+inline const std::string kEmptySharedText{};
+#else
 inline constinit const std::string kEmptySharedText{};
+#endif
 
 class SharedText {
  public:
