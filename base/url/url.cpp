@@ -290,11 +290,8 @@ Result<Url> JoinPath(std::string_view server, std::string_view path) {
   thread_local std::optional<Base> last;
   if (!last || last->text != server) {
     ASSIGN_OR_RETURN(Url url, Parse(server));
-    std::string directory = "/";
-    if (!url.authority || !url.path.empty()) {
-      const std::size_t slash = url.path.rfind('/');
-      directory = slash == std::string::npos ? "" : url.path.substr(0, slash + 1);
-    }
+    // What a relative path is appended to, by the merge rule.
+    std::string directory = Merge(url, "");
     last = Base{std::string(server), std::move(url), std::nullopt};
     if (WithoutDotSegments(directory)) last->directory = std::move(directory);
   }
