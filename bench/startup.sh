@@ -27,6 +27,11 @@ mkdir -p "$work/home"
 printf 'org: my-org\napp: my-app\n' >"$work/home/.tvxctl"
 
 commands=("$work/hello" "$tvxctl version" "$veldra --help" "$veldra install")
+# The shared libraries each program maps before main: libc alone (and the
+# loader), as for the C program; the rest is loaded with its first use.
+for p in "$tvxctl" "$veldra"; do
+  printf 'needs: %-14s %s\n' "${p##*/}" "$(readelf -d "$p" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p' | tr '\n' ' ')"
+done
 if command -v valgrind >/dev/null; then
   for c in "${commands[@]}"; do
     # shellcheck disable=SC2086

@@ -40,9 +40,13 @@ endfunction()
 # tvx_program(TARGET): settings of the two programs that users run. The C++
 # runtime is linked in and relative relocations are packed: resolving the
 # runtime's thousands of symbols at every start cost more than the rest of a
-# short command. Sanitizer builds keep the runtime shared, as theirs expects.
+# short command. The math library is loaded with its first use (see
+# base/mathlib), so the programs need libc alone. Sanitizer builds keep the
+# runtime shared, as theirs expects.
 function(tvx_program target)
   if(NOT TVX_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc LINKER:-z,pack-relative-relocs)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc LINKER:-z,pack-relative-relocs
+                        LINKER:--as-needed)
+    target_link_libraries(${target} PRIVATE tvx_mathlib)
   endif()
 endfunction()

@@ -258,6 +258,30 @@ TEST_F(TestDefinition, TemplateDriverRunsTheShippedExample) {
             "type: postgres\n");
 }
 
+// The program loads the C math library with its first use: rounding and
+// float formatting give the library's results.
+TEST_F(TestDefinition, TemplateDriverComputesWithTheMathLibrary) {
+  std::string def = Definition(
+      "m.yaml", "tarvex/template",
+      "{values: {templates: {outputs: \"r: {{ round 3.14159 2 }}\\nh: {{ round 2.5 0 }}\\n"
+      "d: {{ round -1.005 2 0.4 }}\\nf: '{{ printf \\\"%b %x %e\\\" 1.5 0.1 12345.678 }}'\\n"
+      "s: {{ round 1234.5678 -2 }}\"}}}");
+  harness::RunResult r = Run({def});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "cookie: null\n"
+            "id: 012testguresidabc\n"
+            "manifests: []\n"
+            "resource:\n"
+            "  values:\n"
+            "    d: -1.01\n"
+            "    f: 6755399441055744p-52 0x1.999999999999ap-04 1.234568e+04\n"
+            "    h: 3\n"
+            "    r: 3.14\n"
+            "    s: 1200\n"
+            "type: dns\n");
+}
+
 TEST_F(TestDefinition, TemplateDriverFailures) {
   struct Case {
     std::string templates;
