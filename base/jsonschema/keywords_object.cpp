@@ -142,7 +142,6 @@ bool PropertiesKeyword::EvalByLookup(const json& value, Context& ctx) const {
 // One walk over the members; no error is built.
 bool PropertiesKeyword::EvalFast(const json& value, Context& ctx, Annotations* ann) const {
   const auto& members = Members(value);
-  const bool additional_refused = additional_ != nullptr && additional_->is_bool && !additional_->bool_value;
   size_t required_seen = 0;
   // Where it failed, for the collecting pass that may follow.
   auto fail = [&](const json* member, const SchemaNode* child) {
@@ -165,8 +164,11 @@ bool PropertiesKeyword::EvalFast(const json& value, Context& ctx, Annotations* a
       if (!p.node->Eval(member, ctx, nullptr, nullptr)) return fail(&member, p.node);
     }
     if (!matched && additional_ != nullptr) {
-      if (additional_refused) return fail(&member, nullptr);
-      if (!additional_->Eval(member, ctx, nullptr, nullptr)) return fail(&member, additional_);
+      if (additional_->is_bool) {
+        if (!additional_->bool_value) return fail(&member, nullptr);
+      } else if (!additional_->Eval(member, ctx, nullptr, nullptr)) {
+        return fail(&member, additional_);
+      }
       matched = true;
     }
     if (matched && ann != nullptr) ann->properties.push_back(&member);
