@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/jsonschema/name_index.hpp"
 #include "base/jsonschema/node.hpp"
 
 namespace base::jsonschema::internal {
@@ -182,6 +183,7 @@ class PropertiesKeyword final : public Keyword {
   bool EvalByLookup(const json& value, Context& ctx) const;
   bool EvalFast(const json& value, Context& ctx, Annotations* ann) const;
   NamedNodes properties_;          // sorted by name, like the members of an object
+  NameIndex index_;                // of properties_
   std::vector<uint8_t> required_;  // per property: 1 when a fused "required" names it
   size_t required_count_ = 0;
   const SchemaNode* names_ = nullptr;  // "propertyNames", when fused in

@@ -28,6 +28,18 @@ int CompareName(const std::string& name, const std::string& key) {
   return name.compare(key);
 }
 
+// Whether `members` has `name`. A few members are compared by length and
+// bytes in less time than the map's ordered search takes.
+bool HasMember(const json::object_t& members, const std::string& name) {
+  constexpr size_t kScanned = 8;
+  if (members.size() > kScanned) return members.find(name) != members.end();
+  for (const auto& member : members) {
+    const std::string& key = member.first;
+    if (key.size() == name.size() && SameBytes(key.data(), name.data(), name.size())) return true;
+  }
+  return false;
+}
+
 Message PropertiesPhrase(const Context& ctx, const NameList& names) {
   return names.size() == 1 ? ctx.Names("property ", names, " does not match its schema")
                            : ctx.Names("properties ", names, " do not match their schemas");
@@ -82,6 +94,10 @@ PropertiesKeyword::PropertiesKeyword(const SchemaNode* owner, NamedNodes propert
   std::sort(properties_.begin(), properties_.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
   required_.assign(properties_.size(), 0);
+  std::vector<std::string_view> names;
+  names.reserve(properties_.size());
+  for (const auto& p : properties_) names.push_back(p.first);
+  index_ = NameIndex(names);
 }
 
 void PropertiesKeyword::FuseNames(const PropertyNamesKeyword* names) {
@@ -107,6 +123,15 @@ bool PropertiesKeyword::FuseRequired(const RequiredKeyword* required) {
 
 bool PropertiesKeyword::EvalByLookup(const json& value, Context& ctx) const {
   const auto& members = Members(value);
+  // Walking a few members costs less than a search of the map per property;
+  // either way the properties are evaluated in name order.
+  if (members.size() <= 4 * properties_.size() + 4) {
+    for (const auto& [key, member] : members) {
+      const int i = index_.Find(key);
+      if (i >= 0 && !properties_[i].second->Eval(member, ctx, nullptr, nullptr)) return false;
+    }
+    return true;
+  }
   for (const auto& [name, node] : properties_) {
     auto it = members.find(name);
     if (it != members.end() && !node->Eval(it->second, ctx, nullptr, nullptr)) return false;
@@ -114,11 +139,9 @@ bool PropertiesKeyword::EvalByLookup(const json& value, Context& ctx) const {
   return true;
 }
 
-// One merge walk over the members and the sorted property names; no error is built.
+// One walk over the members; no error is built.
 bool PropertiesKeyword::EvalFast(const json& value, Context& ctx, Annotations* ann) const {
   const auto& members = Members(value);
-  const bool additional_refused = additional_ != nullptr && additional_->is_bool && !additional_->bool_value;
-  size_t next = 0;
   size_t required_seen = 0;
   // Where it failed, for the collecting pass that may follow.
   auto fail = [&](const json* member, const SchemaNode* child) {
@@ -129,18 +152,11 @@ bool PropertiesKeyword::EvalFast(const json& value, Context& ctx, Annotations* a
   for (const auto& [key, member] : members) {
     if (names_ != nullptr && !NameValid(*names_, key, ctx)) return fail(&member, nullptr);
     bool matched = false;
-    while (next < properties_.size()) {
-      int c = CompareName(properties_[next].first, key);
-      if (c > 0) break;
-      if (c == 0) {
-        matched = true;
-        required_seen += required_[next];
-        const SchemaNode* node = properties_[next].second;
-        if (!node->Eval(member, ctx, nullptr, nullptr)) return fail(&member, node);
-        ++next;
-        break;
-      }
-      ++next;
+    if (const int i = index_.Find(key); i >= 0) {
+      matched = true;
+      required_seen += required_[i];
+      const SchemaNode* node = properties_[i].second;
+      if (!node->Eval(member, ctx, nullptr, nullptr)) return fail(&member, node);
     }
     for (const PatternSchema& p : patterns_) {
       if (!PatternMatches(*p.re, key)) continue;
@@ -148,8 +164,11 @@ bool PropertiesKeyword::EvalFast(const json& value, Context& ctx, Annotations* a
       if (!p.node->Eval(member, ctx, nullptr, nullptr)) return fail(&member, p.node);
     }
     if (!matched && additional_ != nullptr) {
-      if (additional_refused) return fail(&member, nullptr);
-      if (!additional_->Eval(member, ctx, nullptr, nullptr)) return fail(&member, additional_);
+      if (additional_->is_bool) {
+        if (!additional_->bool_value) return fail(&member, nullptr);
+      } else if (!additional_->Eval(member, ctx, nullptr, nullptr)) {
+        return fail(&member, additional_);
+      }
       matched = true;
     }
     if (matched && ann != nullptr) ann->properties.push_back(&member);
@@ -249,7 +268,7 @@ bool RequiredKeyword::Eval(const json& value, Context& ctx, Annotations*, Errors
   const auto& members = Members(value);
   NameList missing;
   for (const std::string& name : names_) {
-    if (members.find(name) != members.end()) continue;
+    if (HasMember(members, name)) continue;
     if (out == nullptr) return false;
     missing.push_back(&name);
   }

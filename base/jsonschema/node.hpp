@@ -266,45 +266,49 @@ struct SchemaNode {
   // schemas): names are checked in place, without copying them into a value.
   const StringKeyword* string_check = nullptr;
 
-  // The checks that settle most evaluations are inline; the rest is EvalNode.
+  // The checks that settle most evaluations are inline; the rest is EvalNode,
+  // or EvalFast on the yes/no pass.
   bool Eval(const json& value, Context& ctx, Annotations* ann, Errors* out) const {
-    if (alias != nullptr && out == nullptr) return alias->Eval(value, ctx, ann, nullptr);
-    if (is_bool && bool_value) return true;
-    if (out == nullptr && type_keyword != nullptr) {
+    if (out != nullptr) return is_bool && bool_value ? true : EvalNode(value, ctx, ann, out);
+    if (alias != nullptr) return alias->Eval(value, ctx, ann, nullptr);
+    if (is_bool) return bool_value;
+    if (type_keyword != nullptr) {
       if ((type_mask & TypeBitsOf(value)) == 0) return false;
       if (only_type) return true;
-      if (leaf) return EvalLeaf(value, ctx);
     }
-    return EvalNode(value, ctx, ann, out);
+    return leaf ? EvalLeaf(value, ctx) : EvalFast(value, ctx, ann);
   }
 
   // The TypeBit of `value`; an integral float is an integer too.
   static uint8_t TypeBitsOf(const json& value) {
-    switch (value.type()) {
-      case json::value_t::null:
-        return kNullBit;
-      case json::value_t::boolean:
-        return kBooleanBit;
-      case json::value_t::object:
-        return kObjectBit;
-      case json::value_t::array:
-        return kArrayBit;
-      case json::value_t::string:
-        return kStringBit;
-      case json::value_t::number_integer:
-      case json::value_t::number_unsigned:
-        return kNumberBit | kIntegerBit;
-      case json::value_t::number_float:
-        return IntegralFloat(value.get_ref<const json::number_float_t&>()) ? (kNumberBit | kIntegerBit)
-                                                                           : kNumberBit;
-      default:
-        return 0;
+    static_assert(
+        static_cast<uint8_t>(json::value_t::null) == 0 && static_cast<uint8_t>(json::value_t::object) == 1 &&
+        static_cast<uint8_t>(json::value_t::array) == 2 && static_cast<uint8_t>(json::value_t::string) == 3 &&
+        static_cast<uint8_t>(json::value_t::boolean) == 4 &&
+        static_cast<uint8_t>(json::value_t::number_integer) == 5 &&
+        static_cast<uint8_t>(json::value_t::number_unsigned) == 6 &&
+        static_cast<uint8_t>(json::value_t::number_float) == 7);
+    // By value_t, less the float, which depends on its value; a table costs no mispredicted jump.
+    static constexpr uint8_t kBits[8] = {kNullBit,
+                                         kObjectBit,
+                                         kArrayBit,
+                                         kStringBit,
+                                         kBooleanBit,
+                                         kNumberBit | kIntegerBit,
+                                         kNumberBit | kIntegerBit,
+                                         0};
+    const auto type = static_cast<uint8_t>(value.type());
+    if (type == static_cast<uint8_t>(json::value_t::number_float)) {
+      return IntegralFloat(value.get_ref<const json::number_float_t&>()) ? (kNumberBit | kIntegerBit)
+                                                                         : kNumberBit;
     }
+    return type < 8 ? kBits[type] : 0;
   }
 
  private:
   static bool IntegralFloat(double d);
   bool EvalNode(const json& value, Context& ctx, Annotations* ann, Errors* out) const;
+  bool EvalFast(const json& value, Context& ctx, Annotations* ann) const;
   bool EvalLeaf(const json& value, Context& ctx) const;
   bool EvalKeywords(const json& value, Context& ctx, Annotations* ann, Errors* out) const;
 };

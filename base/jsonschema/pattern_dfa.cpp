@@ -357,22 +357,9 @@ std::optional<PatternDfa> PatternDfa::Build(std::string_view pattern) {
                                                       : static_cast<int32_t>(t * dfa.row_));
     }
     dfa.next_.push_back(kNotAscii);
-    dfa.at_end_.push_back(verdicts[s] == kMatchAtEnd);
+    dfa.at_end_.push_back(verdicts[s] == kMatchAtEnd ? 1 : 0);
   }
   return dfa;
-}
-
-std::optional<bool> PatternDfa::Matches(std::string_view text) const {
-  if (always_) return true;
-  int32_t at = 0;
-  for (char c : text) {
-    at = next_[static_cast<size_t>(at) + class_of_[static_cast<unsigned char>(c)]];
-    if (at < 0) {
-      if (at == kNotAscii) return std::nullopt;
-      return at == kMatched;
-    }
-  }
-  return at_end_[static_cast<size_t>(at) / row_];
 }
 
 }  // namespace base::jsonschema::internal

@@ -21,7 +21,19 @@ class PatternDfa {
 
   // Whether the pattern matches somewhere in `text`; nullopt for a text with
   // non-ASCII bytes, which the caller must ask another matcher about.
-  std::optional<bool> Matches(std::string_view text) const;
+  // Inline: most texts are a few bytes, and the call would cost as much.
+  std::optional<bool> Matches(std::string_view text) const {
+    if (always_) return true;
+    int32_t at = 0;
+    for (char c : text) {
+      at = next_[static_cast<size_t>(at) + class_of_[static_cast<unsigned char>(c)]];
+      if (at < 0) {
+        if (at == kNotAscii) return std::nullopt;
+        return at == kMatched;
+      }
+    }
+    return at_end_[static_cast<size_t>(at) / row_] != 0;
+  }
 
  private:
   // Table entries: the offset of the next state's row, or one of these.
@@ -31,10 +43,10 @@ class PatternDfa {
 
   // Bytes of 128 and above have the last column, which holds kNotAscii.
   std::array<uint8_t, 256> class_of_{};
-  size_t row_ = 0;             // columns of a row
-  std::vector<int32_t> next_;  // [row offset + class]
-  std::vector<bool> at_end_;   // [state]: a match when the text ends here
-  bool always_ = false;        // matches before reading anything
+  size_t row_ = 0;               // columns of a row
+  std::vector<int32_t> next_;    // [row offset + class]
+  std::vector<uint8_t> at_end_;  // [state]: a match when the text ends here
+  bool always_ = false;          // matches before reading anything
 };
 
 }  // namespace base::jsonschema::internal

@@ -193,10 +193,7 @@ Pattern::Pattern(std::unique_ptr<const re2::RE2> re, std::optional<PatternDfa> d
 
 Pattern::~Pattern() = default;
 
-bool Pattern::Matches(std::string_view text) const {
-  if (dfa_) {
-    if (auto m = dfa_->Matches(text)) return *m;
-  }
+bool Pattern::MatchesWithoutTable(std::string_view text) const {
   if (simple_) {
     if (auto m = simple_->Matches(text)) return *m;
   }

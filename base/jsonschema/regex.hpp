@@ -32,9 +32,15 @@ class Pattern {
   ~Pattern();
 
   // True when the pattern matches somewhere in `text`.
-  bool Matches(std::string_view text) const;
+  bool Matches(std::string_view text) const {
+    if (dfa_) {
+      if (auto m = dfa_->Matches(text)) return *m;
+    }
+    return MatchesWithoutTable(text);
+  }
 
  private:
+  bool MatchesWithoutTable(std::string_view text) const;
   std::unique_ptr<const re2::RE2> re_;
   std::optional<PatternDfa> dfa_;
   std::optional<SimplePattern> simple_;

@@ -158,20 +158,14 @@ ValidationError Context::MakeError(const SchemaNode& node, std::string_view keyw
 namespace {
 
 const std::vector<const Keyword*>* TypedKeywords(const SchemaNode& node, const json& value) {
-  switch (value.type()) {
-    case json::value_t::object:
-      return &node.objects;
-    case json::value_t::array:
-      return &node.arrays;
-    case json::value_t::string:
-      return &node.strings;
-    case json::value_t::number_integer:
-    case json::value_t::number_unsigned:
-    case json::value_t::number_float:
-      return &node.numbers;
-    default:
-      return nullptr;
-  }
+  // By value_t (see TypeBitsOf); a table costs no mispredicted jump.
+  using List = std::vector<const Keyword*> SchemaNode::*;
+  static constexpr List kLists[8] = {
+      nullptr, &SchemaNode::objects, &SchemaNode::arrays,  &SchemaNode::strings,
+      nullptr, &SchemaNode::numbers, &SchemaNode::numbers, &SchemaNode::numbers};
+  const auto type = static_cast<uint8_t>(value.type());
+  const List list = type < 8 ? kLists[type] : nullptr;
+  return list == nullptr ? nullptr : &(node.*list);
 }
 
 }  // namespace
@@ -187,6 +181,29 @@ bool SchemaNode::EvalLeaf(const json& value, Context& ctx) const {
     return false;
   }
   return EvalKeywords(value, ctx, nullptr, nullptr);
+}
+
+// EvalNode's checks for the yes/no pass, with nothing of the collecting one.
+bool SchemaNode::EvalFast(const json& value, Context& ctx, Annotations* ann) const {
+  if (ctx.depth >= kMaxEvalDepth || ctx.exhausted) return false;
+  if (++ctx.steps > kMaxSteps) {
+    ctx.exhausted = true;
+    return false;
+  }
+  ++ctx.depth;
+  const bool entered = resource->in_scope && (ctx.scope.empty() || ctx.scope.back() != resource);
+  if (entered) ctx.scope.push_back(resource);
+  bool ok;
+  if (own_annotations) {
+    Annotations local;
+    ok = EvalKeywords(value, ctx, &local, nullptr);
+    if (ok && ann != nullptr) ann->Merge(local);
+  } else {
+    ok = EvalKeywords(value, ctx, ann, nullptr);
+  }
+  if (entered) ctx.scope.pop_back();
+  --ctx.depth;
+  return ok;
 }
 
 bool SchemaNode::EvalNode(const json& value, Context& ctx, Annotations* ann, Errors* out) const {
