@@ -182,6 +182,7 @@ class PropertiesKeyword final : public Keyword {
  private:
   bool EvalByLookup(const json& value, Context& ctx) const;
   bool EvalFast(const json& value, Context& ctx, Annotations* ann) const;
+  bool EvalCollecting(const json& value, Context& ctx, Annotations* ann, Errors* out) const;
   NamedNodes properties_;          // sorted by name, like the members of an object
   NameIndex index_;                // of properties_
   std::vector<uint8_t> required_;  // per property: 1 when a fused "required" names it
@@ -307,6 +308,8 @@ class StringKeyword final : public Keyword {
   bool Check(std::string_view s) const;
 
  private:
+  // The collecting pass, apart so that the yes/no one saves few registers.
+  bool Report(const json& value, Context& ctx, Errors* out) const;
   std::optional<uint64_t> min_;
   std::optional<uint64_t> max_;
   std::string quoted_source_;          // for messages
@@ -323,6 +326,7 @@ class BoundKeyword final : public Keyword {
   bool Eval(const json& value, Context& ctx, Annotations* ann, Errors* out) const override;
 
  private:
+  void Report(const json& value, Context& ctx, Errors* out) const;
   Bound bound_;
   json limit_;
 };

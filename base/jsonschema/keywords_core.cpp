@@ -26,12 +26,17 @@ size_t EvalAlternatives(const NodeList& subs, const json& value, Context& ctx, A
                         size_t enough, size_t* passed) {
   size_t count = 0;
   for (size_t i = 0; i < subs.size(); ++i) {
-    Annotations local;
-    bool ok = subs[i]->Eval(value, ctx, ann != nullptr ? &local : nullptr, nullptr);
+    bool ok;
+    if (ann == nullptr) {
+      ok = subs[i]->Eval(value, ctx, nullptr, nullptr);
+    } else {
+      Annotations local;
+      ok = subs[i]->Eval(value, ctx, &local, nullptr);
+      if (ok) ann->Merge(local);
+    }
     if (!ok) continue;
     ++count;
     if (passed != nullptr && count <= 2) passed[count - 1] = i;
-    if (ann != nullptr) ann->Merge(local);
     if (count >= enough && ann == nullptr) break;
   }
   return count;
@@ -159,15 +164,17 @@ bool AnyOfKeyword::Eval(const json& value, Context& ctx, Annotations* ann, Error
 }
 
 bool OneOfKeyword::Eval(const json& value, Context& ctx, Annotations* ann, Errors* out) const {
-  // Annotations count only when exactly one alternative passes.
-  Annotations local;
-  Annotations* a = ann != nullptr ? &local : nullptr;
   size_t passed[2] = {0, 0};
-  size_t count = EvalAlternatives(subs_, value, ctx, a, 2, passed);
-  if (count == 1) {
-    if (ann != nullptr) ann->Merge(local);
-    return true;
+  size_t count;
+  if (ann == nullptr) {
+    count = EvalAlternatives(subs_, value, ctx, nullptr, 2, passed);
+  } else {
+    // Annotations count only when exactly one alternative passes.
+    Annotations local;
+    count = EvalAlternatives(subs_, value, ctx, &local, 2, passed);
+    if (count == 1) ann->Merge(local);
   }
+  if (count == 1) return true;
   if (out != nullptr) {
     if (count == 0) {
       out->push_back(

@@ -178,12 +178,14 @@ bool PropertiesKeyword::EvalFast(const json& value, Context& ctx, Annotations* a
 }
 
 bool PropertiesKeyword::Eval(const json& value, Context& ctx, Annotations* ann, Errors* out) const {
-  if (out == nullptr) {
-    if (patterns_.empty() && additional_ == nullptr && names_ == nullptr && ann == nullptr) {
-      return EvalByLookup(value, ctx);
-    }
-    return EvalFast(value, ctx, ann);
+  if (out != nullptr) return EvalCollecting(value, ctx, ann, out);
+  if (patterns_.empty() && additional_ == nullptr && names_ == nullptr && ann == nullptr) {
+    return EvalByLookup(value, ctx);
   }
+  return EvalFast(value, ctx, ann);
+}
+
+bool PropertiesKeyword::EvalCollecting(const json& value, Context& ctx, Annotations* ann, Errors* out) const {
   // Collecting errors: every member is looked at and every failure kept.
   // The fused keywords report their own failures, in their place.
   const size_t fused_at = ctx.fused_at;

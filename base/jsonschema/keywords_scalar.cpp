@@ -70,8 +70,12 @@ bool StringKeyword::Check(std::string_view s) const {
 }
 
 bool StringKeyword::Eval(const json& value, Context& ctx, Annotations*, Errors* out) const {
+  if (out == nullptr) return Check(value.get_ref<const std::string&>());
+  return Report(value, ctx, out);
+}
+
+bool StringKeyword::Report(const json& value, Context& ctx, Errors* out) const {
   const std::string& s = value.get_ref<const std::string&>();
-  if (out == nullptr) return Check(s);
   // A code point takes one to four bytes: count only when the byte length leaves it open.
   std::optional<uint64_t> length;
   auto code_points = [&] {
@@ -80,21 +84,18 @@ bool StringKeyword::Eval(const json& value, Context& ctx, Annotations*, Errors* 
   };
   bool ok = true;
   if (min_ && (s.size() + 3) / 4 < *min_ && code_points() < *min_) {
-    if (out == nullptr) return false;
     ok = false;
     out->push_back(ctx.MakeError(
         *owner_, "minLength",
         ctx.Text("text has ", code_points(), " characters, but at least ", *min_, " are required")));
   }
   if (max_ && s.size() > *max_ && code_points() > *max_) {
-    if (out == nullptr) return false;
     ok = false;
     out->push_back(ctx.MakeError(
         *owner_, "maxLength",
         ctx.Text("text has ", code_points(), " characters, but at most ", *max_, " are allowed")));
   }
   if (re_ != nullptr && !PatternMatches(*re_, s)) {
-    if (out == nullptr) return false;
     ok = false;
     out->push_back(ctx.MakeError(*owner_, "pattern",
                                  ctx.Text(ValueText(value), " does not match the pattern ", quoted_source_)));
@@ -106,29 +107,43 @@ BoundKeyword::BoundKeyword(const SchemaNode* owner, std::string name, Bound boun
     : Keyword(owner, std::move(name)), bound_(bound), limit_(std::move(limit)) {}
 
 bool BoundKeyword::Eval(const json& value, Context& ctx, Annotations*, Errors* out) const {
-  int c = CompareNumbers(value, limit_);
+  const int c = CompareNumbers(value, limit_);
   bool ok = false;
-  std::string_view what;
   switch (bound_) {
     case Bound::kMinimum:
       ok = c >= 0;
-      what = " is less than the minimum ";
       break;
     case Bound::kMaximum:
       ok = c <= 0;
-      what = " is greater than the maximum ";
       break;
     case Bound::kExclusiveMinimum:
       ok = c > 0;
-      what = " is not greater than ";
       break;
     case Bound::kExclusiveMaximum:
       ok = c < 0;
+      break;
+  }
+  if (!ok && out != nullptr) Report(value, ctx, out);
+  return ok;
+}
+
+void BoundKeyword::Report(const json& value, Context& ctx, Errors* out) const {
+  std::string_view what;
+  switch (bound_) {
+    case Bound::kMinimum:
+      what = " is less than the minimum ";
+      break;
+    case Bound::kMaximum:
+      what = " is greater than the maximum ";
+      break;
+    case Bound::kExclusiveMinimum:
+      what = " is not greater than ";
+      break;
+    case Bound::kExclusiveMaximum:
       what = " is not less than ";
       break;
   }
-  if (!ok && out != nullptr) out->push_back(Error(ctx, ctx.Text(ValueText(value), what, ValueText(limit_))));
-  return ok;
+  out->push_back(Error(ctx, ctx.Text(ValueText(value), what, ValueText(limit_))));
 }
 
 MultipleOfKeyword::MultipleOfKeyword(const SchemaNode* owner, json divisor)
