@@ -343,9 +343,6 @@ class MultipleOfKeyword final : public Keyword {
 // Numeric comparison of two JSON numbers, exact for integers: <0, 0 or >0.
 int CompareNumbers(const json& a, const json& b);
 
-// True when `name` passes `names` (a "propertyNames" schema).
-bool NameValid(const SchemaNode& names, const std::string& name, Context& ctx);
-
 // Code points in UTF-8 text.
 size_t CodePointCount(std::string_view s);
 

@@ -309,6 +309,7 @@ struct SchemaNode {
   static bool IntegralFloat(double d);
   bool EvalNode(const json& value, Context& ctx, Annotations* ann, Errors* out) const;
   bool EvalFast(const json& value, Context& ctx, Annotations* ann) const;
+  bool EvalFastInScope(const json& value, Context& ctx, Annotations* ann) const;
   bool EvalLeaf(const json& value, Context& ctx) const;
   bool EvalKeywords(const json& value, Context& ctx, Annotations* ann, Errors* out) const;
 };
