@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace base::http {
 namespace {
@@ -24,6 +26,38 @@ bool IsToken(std::string_view s) {
 
 bool EndsALine(char c) { return c == '\r' || c == '\n' || c == '\0'; }
 
+constexpr uint64_t kOnes = ~uint64_t{0} / 255;
+
+// Whether some byte of `s` is below `limit` (at most 128), or is DEL when
+// `del`: eight bytes at a time, as every request's URL and header values
+// pass through here.
+bool AnyByteBelow(std::string_view s, unsigned limit, bool del) {
+  const uint64_t low = kOnes * limit;
+  const uint64_t del_bytes = kOnes * 0x7f;
+  uint64_t found = 0;
+  size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, s.data() + i, sizeof w);
+    found |= (w - low) & ~w;
+    if (del) {
+      const uint64_t x = w ^ del_bytes;
+      found |= (x - kOnes) & ~x;
+    }
+  }
+  found &= kOnes * 0x80;
+  for (; i < s.size(); ++i) {
+    const auto u = static_cast<unsigned char>(s[i]);
+    found |= (u < limit) | (del && u == 0x7f);
+  }
+  return found != 0;
+}
+
+bool HasLineEnd(std::string_view s) {
+  // Only bytes below 0x0e can end a line; text without them needs no closer look.
+  return AnyByteBelow(s, 0x0e, false) && std::any_of(s.begin(), s.end(), EndsALine);
+}
+
 Error Invalid(std::string message) { return Error::OfKind(TransportError{}, std::move(message)); }
 
 }  // namespace
@@ -33,19 +67,14 @@ Status CheckRequest(const Request& request) {
   if (!IsCleanUrl(request.url)) return Fail(Invalid(Sprintf("invalid url %q", RedactUrl(request.url))));
   for (const auto& [name, value] : request.headers) {
     if (!IsToken(name)) return Fail(Invalid(Sprintf("invalid header name %q", name)));
-    if (std::any_of(value.begin(), value.end(), EndsALine)) {
+    if (HasLineEnd(value)) {
       return Fail(Invalid(Sprintf("invalid value for header %q", name)));
     }
   }
   return Ok();
 }
 
-bool IsCleanUrl(std::string_view url) {
-  return !url.empty() && std::none_of(url.begin(), url.end(), [](char c) {
-    auto u = static_cast<unsigned char>(c);
-    return u <= 0x20 || u == 0x7f;
-  });
-}
+bool IsCleanUrl(std::string_view url) { return !url.empty() && !AnyByteBelow(url, 0x21, true); }
 
 std::string RedactUrl(std::string_view url) {
   std::size_t scheme_end = url.find("://");

@@ -65,6 +65,11 @@ struct Handle {
   std::vector<Lines> lists;
   // The lines of the request being configured.
   std::vector<std::string> next_lines;
+  // The last URL parsed for curl, whose path and query each request of the
+  // same scheme and authority replaces (see Parsed), and that text.
+  CURLU* parsed = nullptr;
+  std::string parsed_origin;
+  std::string part;
 
   explicit Handle(CURL* h) : curl(h) {
     transfer.handle = h;
@@ -89,6 +94,7 @@ struct Handle {
   ~Handle() {
     curl_easy_cleanup(curl);
     for (Lines& l : lists) curl_slist_free_all(l.list);
+    if (parsed) curl_url_cleanup(parsed);
   }
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;
@@ -113,6 +119,57 @@ struct Handle {
       std::rotate(lists.begin(), found, found + 1);
     }
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, lists.front().list);
+  }
+
+  // `url` parsed as curl parses a request's URL, or null to let curl parse
+  // the text itself. curl spells the URL it parsed anew for every request,
+  // which costs more than the rest of the request line: a URL whose scheme
+  // and authority equal the last one's is instead that parse with its path
+  // and query replaced. Setting those parts keeps them as they stand, as
+  // parsing does, except percent escapes, whose case it changes: a URL with
+  // a "%" after its authority, or with a fragment, is left to curl.
+  CURLU* Parsed(const std::string& url) {
+    std::size_t scheme_end = url.find("://");
+    if (scheme_end == std::string::npos) return nullptr;
+    std::size_t slash = url.find('/', scheme_end + 3);
+    if (slash == std::string::npos) return nullptr;
+    std::string_view rest = std::string_view(url).substr(slash);
+    if (rest.find_first_of("%#") != std::string_view::npos) return nullptr;
+    std::string_view origin = std::string_view(url).substr(0, slash);
+    if (!parsed || origin != parsed_origin) {
+      Forget();
+      parsed = curl_url();
+      if (!parsed) return nullptr;
+      if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), kParseFlags) != CURLUE_OK) {
+        Forget();
+        return nullptr;
+      }
+      parsed_origin.assign(origin);
+    }
+    std::size_t query = rest.find('?');
+    part.assign(rest.substr(0, query));
+    bool set = curl_url_set(parsed, CURLUPART_PATH, part.c_str(), 0) == CURLUE_OK;
+    if (query == std::string_view::npos) {
+      set = set && curl_url_set(parsed, CURLUPART_QUERY, nullptr, 0) == CURLUE_OK;
+    } else {
+      part.assign(rest.substr(query + 1));
+      set = set && curl_url_set(parsed, CURLUPART_QUERY, part.c_str(), 0) == CURLUE_OK;
+    }
+    if (!set) {
+      Forget();
+      return nullptr;
+    }
+    return parsed;
+  }
+
+ private:
+  // The flags curl parses a request's URL with, given CURLOPT_PATH_AS_IS.
+  static constexpr unsigned kParseFlags = CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME | CURLU_PATH_AS_IS;
+
+  void Forget() {
+    if (parsed) curl_url_cleanup(parsed);
+    parsed = nullptr;
+    parsed_origin.clear();
   }
 };
 
@@ -436,7 +493,10 @@ class Exchange {
   // previous request set.
   void Configure(const Hop& hop, Transfer& t, std::optional<milliseconds> remaining) {
     CURL* h = h_;
+    // The text stays the request's URL (as curl reports it); the parsed form,
+    // when there is one, is what curl reads the parts from.
     curl_easy_setopt(h, CURLOPT_URL, hop.url->c_str());
+    curl_easy_setopt(h, CURLOPT_CURLU, handle_.Parsed(*hop.url));
     // The progress callback only watches for a stop request; curl's progress
     // book-keeping costs a share of every exchange, so a request that cannot
     // be stopped goes without it.

@@ -171,6 +171,42 @@ TEST_F(CurlDoerTest, AReusedHandleCarriesNothingIntoTheNext) {
   EXPECT_EQ(res->body, "late");
 }
 
+// A handle keeps the URL it parsed last and only replaces its path and
+// query while the scheme and authority stay: no part of one request's URL
+// may reach the next, whatever the next one's shape.
+TEST_F(CurlDoerTest, EachRequestGoesToItsOwnUrl) {
+  FakeService other;
+  other.Otherwise([](const RecordedRequest&) { return Reply{200, {}, "", {}}; });
+  service_.Otherwise([](const RecordedRequest&) { return Reply{200, {}, "", {}}; });
+  struct Case {
+    FakeService* service;
+    std::string target;
+  } cases[] = {
+      {&service_, "/a/b?x=1&y=2"},
+      {&service_, "/a/c"},
+      {&service_, "/a/d?y=%2F%2e"},
+      {&service_, "/a/%7E/e"},
+      {&service_, "/a/e?z"},
+      {&service_, "/a/f?"},
+      {&service_, "/"},
+      {&other, "/g?h=1"},
+      {&other, "/g/./h/../i"},
+      {&service_, "/j;k=l/m,n+o!$*~:@"},
+      {&service_, "/p?q=r/s:t@u"},
+      {&service_, "/u"},
+  };
+  for (const Case& c : cases) {
+    Request r;
+    r.url = c.service->Url() + c.target;
+    auto res = doer_.Do(r);
+    ASSERT_TRUE(res) << c.target << ": " << res.error().Message();
+    EXPECT_EQ(c.service->Requests().back().target, c.target);
+    EXPECT_EQ(c.service->Requests().back().headers.Get("Host"),
+              "127.0.0.1:" + std::to_string(c.service->Port()));
+  }
+  EXPECT_EQ(service_.Requests().size() + other.Requests().size(), std::size(cases));
+}
+
 TEST_F(CurlDoerTest, AnswerKeepsStatusHeadersAndBody) {
   Headers sent{{"X-Multi", "a"}, {"Content-Type", "text/plain"}, {"x-multi", "b"}, {"A-Last", "z"}};
   service_.Expect("GET", "/gone", Reply{404, sent, "no such thing", {}});

@@ -81,6 +81,24 @@ TEST(CheckRequest, RefusesWhatWouldChangeTheRequestOnTheWire) {
   }
 }
 
+// Every byte value at every place of texts long enough to be read eight
+// bytes at a time, against the rules spelled one byte at a time.
+TEST(CheckRequest, EveryByteAtEveryPlace) {
+  for (size_t size : {1u, 7u, 8u, 9u, 23u}) {
+    for (size_t at = 0; at < size; ++at) {
+      for (int b = 0; b < 256; ++b) {
+        std::string text(size, 'a');
+        text[at] = static_cast<char>(b);
+        const bool url_ok = b > 0x20 && b != 0x7f;
+        EXPECT_EQ(IsCleanUrl(text), url_ok) << size << " " << at << " " << b;
+        Request r{"GET", "http://h/a", {{"X-A", text}}, {}, {}, {}};
+        const bool value_ok = b != '\r' && b != '\n' && b != 0;
+        EXPECT_EQ(static_cast<bool>(CheckRequest(r)), value_ok) << size << " " << at << " " << b;
+      }
+    }
+  }
+}
+
 TEST(RedactUrl, MasksOnlyThePassword) {
   EXPECT_EQ(RedactUrl("https://user:secret@h:8/p?q=a:b@c"), "https://user:xxxxx@h:8/p?q=a:b@c");
   EXPECT_EQ(RedactUrl("https://user@h/p"), "https://user@h/p");

@@ -368,10 +368,31 @@ void ReadJson(TextDecoder& d, Node n, Value& out) {
 
 namespace internal {
 
+namespace {
+constexpr size_t kKeptTokens = 4096;
+}  // namespace
+
 Status UnmarshalText(std::string_view text, const DecodeOptions& opts,
                      FunctionRef<void(TextDecoder&, Node)> text_read,
                      FunctionRef<void(Decoder&, const Value&)> read) {
-  std::vector<Token> tape;
+  // Each answer's tokens go into the list the last one used; a reader that
+  // unmarshals again while reading gets a list of its own.
+  thread_local std::vector<Token> kept;
+  thread_local bool kept_busy = false;
+  std::vector<Token> own;
+  std::vector<Token>& tape = kept_busy ? own : kept;
+  struct Release {
+    std::vector<Token>& tape;
+    bool& busy;
+    bool held;
+    ~Release() {
+      if (!held) return;
+      busy = false;
+      // A large answer does not keep its room for the rest of the process.
+      if (tape.capacity() > kKeptTokens) std::vector<Token>().swap(tape);
+    }
+  } release{tape, kept_busy, !kept_busy};
+  kept_busy = true;
   if (!Scan(text, tape)) return UnmarshalWith(text, opts, read);
   TextDecoder d(text, tape, opts);
   text_read(d, Node{0});

@@ -61,6 +61,15 @@ int RuneWidth(char32_t r) {
 
 size_t Width(std::string_view utf8) {
   size_t width = 0;
+  // ASCII, which most texts are throughout, one byte at a time: printable
+  // characters are one column wide, controls none.
+  size_t ascii = 0;
+  for (; ascii < utf8.size(); ++ascii) {
+    const auto b = static_cast<unsigned char>(utf8[ascii]);
+    if (b >= 0x80) break;
+    width += static_cast<size_t>((b >= 0x20) & (b != 0x7F));
+  }
+  utf8.remove_prefix(ascii);
   while (!utf8.empty()) {
     char32_t r = 0;
     size_t len = DecodeRune(utf8, r);

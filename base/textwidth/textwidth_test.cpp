@@ -24,6 +24,10 @@ TEST(TextWidth, Width) {
       {"\xf0\xa0\x80\x80", 2},                      // CJK extension B
       {"a\tb\nc\x1b", 3},                           // controls take no column
       {"\xc2\x85", 0},                              // C1 control
+      {"a\x7f"
+       "b\xc2\x85"
+       "c\x7f",
+       3},  // DEL and C1 controls before and after other text
       {"a\xe2\x80\x8b"
        "b",
        2},                              // zero width space

@@ -71,6 +71,11 @@ class TableRow final : public printer::TablePrintable {
       return size;
     };
     const uint32_t total = get(0);
+    // The table printer asks twice per row (to measure, then to lay out):
+    // the list is sized before it is filled.
+    size_t count = 0;
+    for (size_t at = sizeof total; at < total; at += sizeof(uint32_t) + get(at)) ++count;
+    out.reserve(count);
     for (size_t at = sizeof total; at < total;) {
       const uint32_t size = get(at);
       at += sizeof size;

@@ -73,17 +73,20 @@ base::Error MissingField(std::string_view key, std::string_view record) {
 }  // namespace detail
 
 std::string extractParam(std::string_view path, std::string_view name) {
-  std::vector<std::string_view> segments;
+  // The segment after the first one that equals `name`, walked in place: IDs
+  // are read this way several times per request.
+  std::string_view previous;
+  bool first = true;
   size_t start = 0;
   while (true) {
     size_t slash = path.find('/', start);
-    segments.push_back(
-        path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+    std::string_view segment =
+        path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    if (!first && previous == name) return std::string(segment);
+    previous = segment;
+    first = false;
     if (slash == std::string_view::npos) break;
     start = slash + 1;
-  }
-  for (size_t i = 0; i + 1 < segments.size(); ++i) {
-    if (segments[i] == name) return std::string(segments[i + 1]);
   }
   return "";
 }

@@ -21,12 +21,28 @@ std::vector<std::string_view> SplitLines(std::string_view cell) {
 void TableLayout::Measure(const std::vector<std::string>& line) {
   if (widths_.size() < line.size()) widths_.resize(line.size(), 0);
   for (size_t col = 0; col < line.size(); ++col) {
-    for (std::string_view part : SplitLines(line[col]))
-      widths_[col] = std::max(widths_[col], base::textwidth::Width(part));
+    std::string_view cell = line[col];
+    for (;;) {
+      size_t nl = cell.find('\n');
+      widths_[col] = std::max(widths_[col], base::textwidth::Width(cell.substr(0, nl)));
+      if (nl == std::string_view::npos) break;
+      cell.remove_prefix(nl + 1);
+    }
   }
 }
 
 void TableLayout::Append(const std::vector<std::string>& line, std::string& out) {
+  // Cells of one line each, the usual case, go straight out.
+  if (std::none_of(line.begin(), line.end(),
+                   [](const std::string& cell) { return cell.find('\n') != std::string::npos; })) {
+    for (size_t col = 0; col < line.size(); ++col) {
+      if (col) out += '\t';
+      out += line[col];
+      out.append(widths_[col] - base::textwidth::Width(line[col]), ' ');
+    }
+    out += '\n';
+    return;
+  }
   row_.clear();
   size_t height = 1;
   for (const std::string& cell : line) {
