@@ -178,6 +178,8 @@ class PropertiesKeyword final : public Keyword {
   bool FuseRequired(const RequiredKeyword* required);
   // Takes over "propertyNames".
   void FuseNames(const PropertyNamesKeyword* names);
+  // Marks a bare `"additionalProperties": true`, which only annotates.
+  void SetAllowsAny() { allows_any_ = true; }
 
  private:
   bool EvalByLookup(const json& value, Context& ctx) const;
@@ -194,6 +196,7 @@ class PropertiesKeyword final : public Keyword {
   const RequiredKeyword* required_keyword_ = nullptr;
   std::vector<PatternSchema> patterns_;
   const SchemaNode* additional_;
+  bool allows_any_ = false;
 };
 
 class RequiredKeyword final : public Keyword {

@@ -41,7 +41,7 @@ bool HasMember(const json::object_t& members, const std::string& name) {
 }
 
 // True when `name` passes `names` (a "propertyNames" schema).
-bool NameValid(const SchemaNode& names, const std::string& name, Context& ctx) {
+[[gnu::always_inline]] inline bool NameValid(const SchemaNode& names, const std::string& name, Context& ctx) {
   if (names.string_check != nullptr && !names.is_bool && ctx.depth < kMaxEvalDepth && !ctx.exhausted) {
     // What evaluating the node would do, short of building a value for the name.
     if (++ctx.steps > kMaxSteps) {
@@ -193,6 +193,8 @@ bool PropertiesKeyword::EvalFast(const json& value, Context& ctx, Annotations* a
 }
 
 bool PropertiesKeyword::Eval(const json& value, Context& ctx, Annotations* ann, Errors* out) const {
+  // Nothing to fail and no one to tell which members it saw.
+  if (allows_any_ && names_ == nullptr && ann == nullptr) return true;
   if (out != nullptr) return EvalCollecting(value, ctx, ann, out);
   if (patterns_.empty() && additional_ == nullptr && names_ == nullptr && ann == nullptr) {
     return EvalByLookup(value, ctx);

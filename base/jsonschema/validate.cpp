@@ -181,9 +181,8 @@ bool SchemaNode::EvalLeaf(const json& value, Context& ctx) const {
     return false;
   }
   // Most leaves that meet a string have one check for it and nothing else.
-  if (string_check != nullptr && value.is_string()) {
-    return string_check->Check(value.get_ref<const std::string&>());
-  }
+  if (string_check != nullptr && value.is_string())
+    return string_check->Check(*value.get_ptr<const std::string*>());
   return EvalKeywords(value, ctx, nullptr, nullptr);
 }
 
@@ -198,7 +197,9 @@ bool SchemaNode::EvalFast(const json& value, Context& ctx, Annotations* ann) con
   }
   if (resource->in_scope || own_annotations) return EvalFastInScope(value, ctx, ann);
   ++ctx.depth;
-  const bool ok = EvalKeywords(value, ctx, ann, nullptr);
+  const bool ok = only_properties != nullptr && value.is_object()
+                      ? only_properties->Eval(value, ctx, ann, nullptr)
+                      : EvalKeywords(value, ctx, ann, nullptr);
   --ctx.depth;
   return ok;
 }
