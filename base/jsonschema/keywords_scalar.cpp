@@ -76,7 +76,7 @@ bool StringKeyword::Check(std::string_view s) const {
 }
 
 bool StringKeyword::Eval(const json& value, Context& ctx, Annotations*, Errors* out) const {
-  if (out == nullptr) return Check(value.get_ref<const std::string&>());
+  if (out == nullptr) return Check(*value.get_ptr<const std::string*>());
   return Report(value, ctx, out);
 }
 
