@@ -505,6 +505,9 @@ Status Compiler::Impl::Build(SchemaNode* node, const json& v) {
                         dynamic_cast<const StringKeyword*>(p) || dynamic_cast<const BoundKeyword*>(p) ||
                         dynamic_cast<const MultipleOfKeyword*>(p);
                });
+  if (node->any.empty() && node->objects.size() == 1) {
+    node->only_properties = dynamic_cast<const PropertiesKeyword*>(node->objects.front());
+  }
   if (node->any.empty() && node->strings.size() == 1 &&
       (node->type_keyword == nullptr || (node->type_mask & kStringBit) != 0)) {
     node->string_check = dynamic_cast<const StringKeyword*>(node->strings.front());
@@ -764,8 +767,13 @@ Status Compiler::Impl::BuildApplicators(SchemaNode* node, const json& v) {
     }
     ASSIGN_OR_RETURN(const SchemaNode* additional, single("additionalProperties"));
     if (!properties.empty() || !patterns.empty() || additional != nullptr) {
-      Add(node, node->objects,
-          std::make_unique<PropertiesKeyword>(node, std::move(properties), std::move(patterns), additional));
+      const json* additional_value = Member(v, "additionalProperties");
+      const bool allows_any = properties.empty() && patterns.empty() && additional_value != nullptr &&
+                              additional_value->is_boolean() && additional_value->get<bool>();
+      auto keyword =
+          std::make_unique<PropertiesKeyword>(node, std::move(properties), std::move(patterns), additional);
+      if (allows_any) keyword->SetAllowsAny();
+      Add(node, node->objects, std::move(keyword));
     }
   }
   const char* dependent = draft == Draft::kDraft7 ? "dependencies" : "dependentSchemas";

@@ -178,6 +178,8 @@ class PropertiesKeyword final : public Keyword {
   bool FuseRequired(const RequiredKeyword* required);
   // Takes over "propertyNames".
   void FuseNames(const PropertyNamesKeyword* names);
+  // Marks a bare `"additionalProperties": true`, which only annotates.
+  void SetAllowsAny() { allows_any_ = true; }
 
  private:
   bool EvalByLookup(const json& value, Context& ctx) const;
@@ -194,6 +196,7 @@ class PropertiesKeyword final : public Keyword {
   const RequiredKeyword* required_keyword_ = nullptr;
   std::vector<PatternSchema> patterns_;
   const SchemaNode* additional_;
+  bool allows_any_ = false;
 };
 
 class RequiredKeyword final : public Keyword {
@@ -342,9 +345,6 @@ class MultipleOfKeyword final : public Keyword {
 
 // Numeric comparison of two JSON numbers, exact for integers: <0, 0 or >0.
 int CompareNumbers(const json& a, const json& b);
-
-// True when `name` passes `names` (a "propertyNames" schema).
-bool NameValid(const SchemaNode& names, const std::string& name, Context& ctx);
 
 // Code points in UTF-8 text.
 size_t CodePointCount(std::string_view s);

@@ -9,7 +9,8 @@
 namespace base::jsonschema::internal {
 namespace {
 
-const json::array_t& Items(const json& value) { return value.get_ref<const json::array_t&>(); }
+// The keywords for arrays see only arrays; get_ptr checks the type without the throwing path of get_ref.
+const json::array_t& Items(const json& value) { return *value.get_ptr<const json::array_t*>(); }
 
 Message ItemsPhrase(const Context& ctx, const std::vector<size_t>& indexes) {
   return indexes.size() == 1 ? ctx.Text("item ", JoinIndexes(indexes), " does not match its schema")

@@ -40,6 +40,21 @@ bool HasMember(const json::object_t& members, const std::string& name) {
   return false;
 }
 
+// True when `name` passes `names` (a "propertyNames" schema).
+[[gnu::always_inline]] inline bool NameValid(const SchemaNode& names, const std::string& name, Context& ctx) {
+  if (names.string_check != nullptr && !names.is_bool && ctx.depth < kMaxEvalDepth && !ctx.exhausted) {
+    // What evaluating the node would do, short of building a value for the name.
+    if (++ctx.steps > kMaxSteps) {
+      ctx.exhausted = true;
+      return false;
+    }
+    return names.string_check->Check(name);
+  }
+  if (!ctx.name_scratch.is_string()) ctx.name_scratch = json::string_t();
+  ctx.name_scratch.get_ref<std::string&>() = name;
+  return names.Eval(ctx.name_scratch, ctx, nullptr, nullptr);
+}
+
 Message PropertiesPhrase(const Context& ctx, const NameList& names) {
   return names.size() == 1 ? ctx.Names("property ", names, " does not match its schema")
                            : ctx.Names("properties ", names, " do not match their schemas");
@@ -178,6 +193,8 @@ bool PropertiesKeyword::EvalFast(const json& value, Context& ctx, Annotations* a
 }
 
 bool PropertiesKeyword::Eval(const json& value, Context& ctx, Annotations* ann, Errors* out) const {
+  // Nothing to fail and no one to tell which members it saw.
+  if (allows_any_ && names_ == nullptr && ann == nullptr) return true;
   if (out != nullptr) return EvalCollecting(value, ctx, ann, out);
   if (patterns_.empty() && additional_ == nullptr && names_ == nullptr && ann == nullptr) {
     return EvalByLookup(value, ctx);
@@ -277,20 +294,6 @@ bool RequiredKeyword::Eval(const json& value, Context& ctx, Annotations*, Errors
   if (missing.empty()) return true;
   out->push_back(Error(ctx, ctx.Names("missing properties ", missing, "")));
   return false;
-}
-
-bool NameValid(const SchemaNode& names, const std::string& name, Context& ctx) {
-  if (names.string_check != nullptr && !names.is_bool && ctx.depth < kMaxEvalDepth && !ctx.exhausted) {
-    // What evaluating the node would do, short of building a value for the name.
-    if (++ctx.steps > kMaxSteps) {
-      ctx.exhausted = true;
-      return false;
-    }
-    return names.string_check->Check(name);
-  }
-  if (!ctx.name_scratch.is_string()) ctx.name_scratch = json::string_t();
-  ctx.name_scratch.get_ref<std::string&>() = name;
-  return names.Eval(ctx.name_scratch, ctx, nullptr, nullptr);
 }
 
 bool PropertyNamesKeyword::Eval(const json& value, Context& ctx, Annotations*, Errors* out) const {

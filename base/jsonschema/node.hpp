@@ -265,6 +265,9 @@ struct SchemaNode {
   // A node whose only check of a string is this one (most "propertyNames"
   // schemas): names are checked in place, without copying them into a value.
   const StringKeyword* string_check = nullptr;
+  // A node whose only check of an object is this one (most object schemas):
+  // the fast pass calls it directly.
+  const PropertiesKeyword* only_properties = nullptr;
 
   // The checks that settle most evaluations are inline; the rest is EvalNode,
   // or EvalFast on the yes/no pass.
@@ -309,6 +312,7 @@ struct SchemaNode {
   static bool IntegralFloat(double d);
   bool EvalNode(const json& value, Context& ctx, Annotations* ann, Errors* out) const;
   bool EvalFast(const json& value, Context& ctx, Annotations* ann) const;
+  bool EvalFastInScope(const json& value, Context& ctx, Annotations* ann) const;
   bool EvalLeaf(const json& value, Context& ctx) const;
   bool EvalKeywords(const json& value, Context& ctx, Annotations* ann, Errors* out) const;
 };

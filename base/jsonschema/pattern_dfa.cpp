@@ -1,6 +1,9 @@
 #include "base/jsonschema/pattern_dfa.hpp"
 
+#include <atomic>
 #include <bit>
+#include <memory>
+#include <mutex>
 #include <unordered_map>
 
 #include "base/jsonschema/simple_pattern.hpp"
@@ -264,18 +267,41 @@ class Positions {
   bool overflow_ = false;
 };
 
-}  // namespace
-
-std::optional<PatternDfa> PatternDfa::Build(std::string_view pattern) {
-  // Only a leading '^' and a trailing '$' anchor; elsewhere they send the pattern to RE2.
-  const bool anchored_start = pattern.starts_with('^');
-  if (anchored_start) pattern.remove_prefix(1);
+// What both automata are made from: the positions of the unrolled pattern,
+// and the columns of characters that every position treats alike.
+struct PositionAutomaton {
+  std::array<uint8_t, 256> class_of{};  // bytes of 128 and above have the last column
+  std::vector<Bits> class_positions;    // [column]: the positions that read its characters
+  std::vector<Bits> follow;             // [position]
+  Bits final_positions;
+  bool anchored_start = false;
   bool anchored_end = false;
+
+  size_t classes() const { return class_positions.size(); }
+
+  static std::optional<PositionAutomaton> Of(std::string_view pattern);
+
+  // The positions after reading a character of column `k` in `state`.
+  Bits Next(const Bits& state, size_t k) const {
+    Bits reachable;
+    state.ForEach([&](size_t p) { reachable |= follow[p]; });
+    Bits next = reachable & class_positions[k];
+    // Unanchored, a match may start after any character.
+    if (!anchored_start) next.Set(0);
+    return next;
+  }
+};
+
+std::optional<PositionAutomaton> PositionAutomaton::Of(std::string_view pattern) {
+  PositionAutomaton a;
+  // Only a leading '^' and a trailing '$' anchor; elsewhere they send the pattern to RE2.
+  a.anchored_start = pattern.starts_with('^');
+  if (a.anchored_start) pattern.remove_prefix(1);
   if (pattern.ends_with('$')) {
     size_t slashes = 0;
     while (slashes + 1 < pattern.size() && pattern[pattern.size() - 2 - slashes] == '\\') ++slashes;
     if (slashes % 2 == 0) {
-      anchored_end = true;
+      a.anchored_end = true;
       pattern.remove_suffix(1);
     }
   }
@@ -283,32 +309,41 @@ std::optional<PatternDfa> PatternDfa::Build(std::string_view pattern) {
   auto root = parser.Parse();
   if (!root) return std::nullopt;
   // "^a|b$" anchors each end of one alternative only.
-  if ((anchored_start || anchored_end) && parser.nodes()[*root].kind == Ast::kAlt) return std::nullopt;
+  if ((a.anchored_start || a.anchored_end) && parser.nodes()[*root].kind == Ast::kAlt) return std::nullopt;
   Positions positions(parser.nodes());
   auto whole = positions.Build(*root);
   if (!whole) return std::nullopt;
-  Bits final_positions = whole->last;
-  if (whole->nullable) final_positions.Set(0);
+  a.final_positions = whole->last;
+  if (whole->nullable) a.final_positions.Set(0);
+  for (size_t p = 0; p < positions.size(); ++p) a.follow.push_back(positions.follow(p));
 
-  // Characters that every position treats alike share a column of the table.
-  PatternDfa dfa;
   std::array<Bits, 128> columns;
   for (size_t p = 1; p < positions.size(); ++p) {
     for (size_t c = 0; c < 128; ++c) {
       if (positions.set(p)[c]) columns[c].Set(p);
     }
   }
-  std::vector<Bits> class_positions;
   for (size_t c = 0; c < 128; ++c) {
     const Bits& column = columns[c];
     size_t k = 0;
-    while (k < class_positions.size() && !(class_positions[k] == column)) ++k;
-    if (k == class_positions.size()) class_positions.push_back(column);
-    dfa.class_of_[c] = static_cast<uint8_t>(k);
+    while (k < a.class_positions.size() && !(a.class_positions[k] == column)) ++k;
+    if (k == a.class_positions.size()) a.class_positions.push_back(column);
+    a.class_of[c] = static_cast<uint8_t>(k);
   }
-  const size_t classes = class_positions.size();
+  for (size_t c = 128; c < 256; ++c) a.class_of[c] = static_cast<uint8_t>(a.classes());
+  return a;
+}
+
+}  // namespace
+
+std::optional<PatternDfa> PatternDfa::Build(std::string_view pattern) {
+  auto automaton = PositionAutomaton::Of(pattern);
+  if (!automaton) return std::nullopt;
+  const PositionAutomaton& a = *automaton;
+  PatternDfa dfa;
+  dfa.class_of_ = a.class_of;
+  const size_t classes = a.classes();
   dfa.row_ = classes + 1;
-  for (size_t c = 128; c < 256; ++c) dfa.class_of_[c] = static_cast<uint8_t>(classes);
 
   // Subset construction: a state is the set of positions just read.
   enum Verdict : uint8_t { kGoOn, kMatchAtEnd, kMatchedHere, kDeadHere };
@@ -324,8 +359,8 @@ std::optional<PatternDfa> PatternDfa::Build(std::string_view pattern) {
     states.push_back(s);
     ids.emplace(s, id);
     Verdict v = kGoOn;
-    if ((s & final_positions).Any()) {
-      v = anchored_end ? kMatchAtEnd : kMatchedHere;
+    if ((s & a.final_positions).Any()) {
+      v = a.anchored_end ? kMatchAtEnd : kMatchedHere;
     } else if (!s.Any()) {
       v = kDeadHere;
     }
@@ -336,13 +371,8 @@ std::optional<PatternDfa> PatternDfa::Build(std::string_view pattern) {
   start.Set(0);
   state_of(start);
   for (size_t s = 0; s < states.size(); ++s) {
-    Bits reachable;
-    states[s].ForEach([&](size_t p) { reachable |= positions.follow(p); });
     for (size_t k = 0; k < classes; ++k) {
-      Bits next = reachable & class_positions[k];
-      // Unanchored, a match may start after any character.
-      if (!anchored_start) next.Set(0);
-      auto id = state_of(next);
+      auto id = state_of(a.Next(states[s], k));
       if (!id) return std::nullopt;
       targets.push_back(*id);
     }
@@ -360,6 +390,97 @@ std::optional<PatternDfa> PatternDfa::Build(std::string_view pattern) {
     dfa.at_end_.push_back(verdicts[s] == kMatchAtEnd ? 1 : 0);
   }
   return dfa;
+}
+
+// The states made so far, and what the rows of the table need.
+struct LazyPatternDfa::Table {
+  // Rows live in blocks of this many states that never move, so that a
+  // match reads them while another thread adds states.
+  static constexpr size_t kBlock = 64;
+  static constexpr size_t kMaxStates = 4096;
+  using Entry = std::atomic<int32_t>;
+
+  PositionAutomaton automaton;
+  size_t row = 0;  // columns, then kNotAscii, then whether the text may end here
+  std::array<std::atomic<Entry*>, kMaxStates / kBlock> blocks{};
+
+  std::mutex mu;  // guards what follows, and every change to the rows
+  std::vector<std::unique_ptr<Entry[]>> owned;
+  std::vector<Bits> states;
+  std::unordered_map<Bits, int32_t, BitsHash> ids;
+
+  Entry* Row(int32_t state) const {
+    Entry* block = blocks[static_cast<size_t>(state) / kBlock].load(std::memory_order_acquire);
+    return block + (static_cast<size_t>(state) % kBlock) * row;
+  }
+
+  // The entry for `s`'s positions: a state, kMatched, kDead, or kFull
+  // when no state is left to make. Called with `mu` held.
+  int32_t EntryFor(const Bits& s) {
+    const bool final = (s & automaton.final_positions).Any();
+    if (final && !automaton.anchored_end) return kMatched;
+    if (!s.Any()) return kDead;
+    auto it = ids.find(s);
+    if (it != ids.end()) return it->second;
+    if (states.size() >= kMaxStates) return kFull;
+    const auto id = static_cast<int32_t>(states.size());
+    if (states.size() % kBlock == 0) {
+      owned.push_back(std::make_unique<Entry[]>(kBlock * row));
+      blocks[states.size() / kBlock].store(owned.back().get(), std::memory_order_release);
+    }
+    Entry* r = owned.back().get() + (states.size() % kBlock) * row;
+    const size_t classes = automaton.classes();
+    for (size_t k = 0; k < classes; ++k) r[k].store(kUnknown, std::memory_order_relaxed);
+    r[classes].store(kNotAscii, std::memory_order_relaxed);
+    r[classes + 1].store(final ? 1 : 0, std::memory_order_relaxed);
+    states.push_back(s);
+    ids.emplace(s, id);
+    return id;
+  }
+};
+
+std::optional<LazyPatternDfa> LazyPatternDfa::Build(std::string_view pattern) {
+  auto automaton = PositionAutomaton::Of(pattern);
+  if (!automaton) return std::nullopt;
+  LazyPatternDfa dfa;
+  dfa.class_of_ = automaton->class_of;
+  dfa.table_ = std::make_shared<Table>();
+  Table& t = *dfa.table_;
+  t.automaton = std::move(*automaton);
+  t.row = t.automaton.classes() + 2;
+  Bits start;
+  start.Set(0);
+  std::lock_guard lock(t.mu);
+  const int32_t first = t.EntryFor(start);
+  dfa.always_ = first == kMatched;
+  return dfa;
+}
+
+std::optional<bool> LazyPatternDfa::Matches(std::string_view text) const {
+  if (always_) return true;
+  Table& t = *table_;
+  int32_t state = 0;
+  for (char c : text) {
+    const uint8_t k = class_of_[static_cast<unsigned char>(c)];
+    int32_t next = t.Row(state)[k].load(std::memory_order_acquire);
+    if (next == kUnknown) {
+      std::lock_guard lock(t.mu);
+      next = t.Row(state)[k].load(std::memory_order_relaxed);
+      if (next == kUnknown) {
+        next = t.EntryFor(t.automaton.Next(t.states[static_cast<size_t>(state)], k));
+        // A state not made stays unknown, so that every text that needs it is refused alike.
+        if (next == kFull) return std::nullopt;
+        // The new row is written before the entry that leads to it.
+        t.Row(state)[k].store(next, std::memory_order_release);
+      }
+    }
+    if (next < 0) {
+      if (next == kNotAscii) return std::nullopt;
+      return next == kMatched;
+    }
+    state = next;
+  }
+  return t.Row(state)[t.automaton.classes() + 1].load(std::memory_order_relaxed) != 0;
 }
 
 }  // namespace base::jsonschema::internal

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,32 @@ class PatternDfa {
   std::vector<int32_t> next_;    // [row offset + class]
   std::vector<uint8_t> at_end_;  // [state]: a match when the text ends here
   bool always_ = false;          // matches before reading anything
+};
+
+// The same automaton with its states made as texts reach them, for the
+// patterns whose whole table would be large (counted repetitions side by
+// side: "(a{0,61}.)*b{0,61}") while the texts met visit few of its states.
+// Matching may add states; threads share them, and a match that finds its
+// next step known takes no lock.
+class LazyPatternDfa {
+ public:
+  static std::optional<LazyPatternDfa> Build(std::string_view pattern);
+
+  // As PatternDfa::Matches; also nullopt when the text needs a state beyond
+  // the most that are made.
+  std::optional<bool> Matches(std::string_view text) const;
+
+ private:
+  static constexpr int32_t kMatched = -1;
+  static constexpr int32_t kDead = -2;
+  static constexpr int32_t kNotAscii = -3;
+  static constexpr int32_t kUnknown = -4;  // not worked out yet
+  static constexpr int32_t kFull = -5;     // no state left to make
+  struct Table;
+
+  std::array<uint8_t, 256> class_of_{};
+  bool always_ = false;
+  std::shared_ptr<Table> table_;
 };
 
 }  // namespace base::jsonschema::internal

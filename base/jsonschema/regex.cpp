@@ -188,12 +188,15 @@ std::string TranslatePattern(std::string_view p) {
 }
 
 Pattern::Pattern(std::unique_ptr<const re2::RE2> re, std::optional<PatternDfa> dfa,
-                 std::optional<SimplePattern> simple)
-    : re_(std::move(re)), dfa_(std::move(dfa)), simple_(std::move(simple)) {}
+                 std::optional<LazyPatternDfa> lazy, std::optional<SimplePattern> simple)
+    : re_(std::move(re)), dfa_(std::move(dfa)), lazy_(std::move(lazy)), simple_(std::move(simple)) {}
 
 Pattern::~Pattern() = default;
 
 bool Pattern::MatchesWithoutTable(std::string_view text) const {
+  if (lazy_) {
+    if (auto m = lazy_->Matches(text)) return *m;
+  }
   if (simple_) {
     if (auto m = simple_->Matches(text)) return *m;
   }
@@ -210,8 +213,9 @@ Result<std::shared_ptr<const Pattern>> CompilePattern(std::string_view pattern) 
     return Fail(Errorf("invalid pattern %q: %s", std::string(pattern), re->error()));
   }
   auto dfa = PatternDfa::Build(pattern);
-  return std::make_shared<const Pattern>(std::move(re), dfa,
-                                         dfa ? std::nullopt : SimplePattern::Parse(pattern));
+  if (dfa) return std::make_shared<const Pattern>(std::move(re), std::move(dfa), std::nullopt, std::nullopt);
+  return std::make_shared<const Pattern>(std::move(re), std::nullopt, LazyPatternDfa::Build(pattern),
+                                         SimplePattern::Parse(pattern));
 }
 
 }  // namespace base::jsonschema::internal

@@ -23,12 +23,12 @@ namespace base::jsonschema::internal {
 std::string TranslatePattern(std::string_view pattern);
 
 // A compiled pattern: RE2, and the matchers without RE2's per-call cost where
-// the pattern allows them (the automaton first, the simple matcher where the
-// automaton would be too large).
+// the pattern allows them (the automaton first; where its whole table would
+// be too large, the one made as texts need it, then the simple matcher).
 class Pattern {
  public:
   Pattern(std::unique_ptr<const re2::RE2> re, std::optional<PatternDfa> dfa,
-          std::optional<SimplePattern> simple);
+          std::optional<LazyPatternDfa> lazy, std::optional<SimplePattern> simple);
   ~Pattern();
 
   // True when the pattern matches somewhere in `text`.
@@ -43,6 +43,7 @@ class Pattern {
   bool MatchesWithoutTable(std::string_view text) const;
   std::unique_ptr<const re2::RE2> re_;
   std::optional<PatternDfa> dfa_;
+  std::optional<LazyPatternDfa> lazy_;
   std::optional<SimplePattern> simple_;
 };
 

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <re2/re2.h>
 
+#include <atomic>
 #include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace base::jsonschema::internal {
 namespace {
@@ -139,6 +142,79 @@ TEST(PatternDfa, AgreesWithRe2) {
     ASSERT_TRUE(dfa.has_value()) << pattern;
     ExpectAgreesWithRe2(pattern, *dfa, "abcdxyz09.-Mi\n", 13, rng);
   }
+}
+
+// The automaton made as texts need it must agree with RE2 too, also on the
+// patterns whose whole table is too large, and once its states run out it
+// must leave the texts that need more to the other matchers.
+TEST(LazyPatternDfa, AgreesWithRe2) {
+  const char* patterns[] = {
+      "^(([a-z0-9][a-z0-9-]{0,61}[a-z0-9])(\\.[a-z0-9][a-z0-9-]{0,61}[a-z0-9])*/)?"
+      "[A-Za-z0-9][A-Za-z0-9._-]{0,61}[A-Za-z0-9]$",
+      "^[a-z0-9][a-z0-9-]{0,61}[a-z0-9]$",
+      "(ab|a)(c|bcd)",
+      "x(y?z)*$",
+      "^$",
+      "",
+  };
+  std::mt19937 rng(13);
+  for (const char* pattern : patterns) {
+    auto dfa = LazyPatternDfa::Build(pattern);
+    ASSERT_TRUE(dfa.has_value()) << pattern;
+    ExpectAgreesWithRe2(pattern, *dfa, "abz09.-/Mx\n", 40, rng);
+  }
+  auto dfa = LazyPatternDfa::Build("^.$");
+  ASSERT_TRUE(dfa.has_value());
+  EXPECT_FALSE(dfa->Matches("\xc3\xa9").has_value());
+}
+
+TEST(LazyPatternDfa, RefusesWhatNeedsMoreStatesThanItMakes) {
+  // Every window of 13 letters is a state of its own: 8192 in all.
+  const char* pattern = "^[ab]*a[ab]{12}$";
+  auto dfa = LazyPatternDfa::Build(pattern);
+  ASSERT_TRUE(dfa.has_value());
+  re2::RE2 re(pattern);
+  std::mt19937 rng(5);
+  std::vector<std::string> texts;
+  size_t refused = 0;
+  for (int i = 0; i < 3000; ++i) {
+    std::string text;
+    for (int k = 0; k < 30; ++k) text.push_back(rng() % 2 == 0 ? 'a' : 'b');
+    auto got = dfa->Matches(text);
+    if (!got) {
+      ++refused;
+      continue;
+    }
+    EXPECT_EQ(*got, re2::RE2::FullMatch(text, re)) << text;
+    texts.push_back(text);
+  }
+  EXPECT_GT(refused, 0u);
+  // What was answered once is answered alike after the states ran out.
+  for (const std::string& text : texts) EXPECT_EQ(dfa->Matches(text), re2::RE2::FullMatch(text, re)) << text;
+}
+
+TEST(LazyPatternDfa, ThreadsShareTheStatesTheyMake) {
+  const char* pattern =
+      "^(([a-z0-9][a-z0-9-]{0,61}[a-z0-9])(\\.[a-z0-9][a-z0-9-]{0,61}[a-z0-9])*/)?"
+      "[A-Za-z0-9][A-Za-z0-9._-]{0,61}[A-Za-z0-9]$";
+  auto dfa = LazyPatternDfa::Build(pattern);
+  ASSERT_TRUE(dfa.has_value());
+  re2::RE2 re(TranslatePattern(pattern));
+  std::atomic<int> disagreements{0};
+  std::vector<std::thread> threads;
+  for (uint32_t seed = 0; seed < 4; ++seed) {
+    threads.emplace_back([&, seed] {
+      std::mt19937 rng(seed);
+      const std::string_view alphabet = "ab0.-/X";
+      for (int i = 0; i < 2000; ++i) {
+        std::string text;
+        for (size_t k = rng() % 70; k > 0; --k) text.push_back(alphabet[rng() % alphabet.size()]);
+        if (dfa->Matches(text) != re2::RE2::PartialMatch(text, re)) ++disagreements;
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(disagreements.load(), 0);
 }
 
 TEST(PatternDfa, LeavesTheRestToOtherMatchers) {

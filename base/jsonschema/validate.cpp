@@ -180,16 +180,31 @@ bool SchemaNode::EvalLeaf(const json& value, Context& ctx) const {
     ctx.exhausted = true;
     return false;
   }
+  // Most leaves that meet a string have one check for it and nothing else.
+  if (string_check != nullptr && value.is_string())
+    return string_check->Check(*value.get_ptr<const std::string*>());
   return EvalKeywords(value, ctx, nullptr, nullptr);
 }
 
 // EvalNode's checks for the yes/no pass, with nothing of the collecting one.
+// What few nodes need (a dynamic scope, annotations of their own) is apart,
+// so that the common evaluation saves few registers.
 bool SchemaNode::EvalFast(const json& value, Context& ctx, Annotations* ann) const {
   if (ctx.depth >= kMaxEvalDepth || ctx.exhausted) return false;
   if (++ctx.steps > kMaxSteps) {
     ctx.exhausted = true;
     return false;
   }
+  if (resource->in_scope || own_annotations) return EvalFastInScope(value, ctx, ann);
+  ++ctx.depth;
+  const bool ok = only_properties != nullptr && value.is_object()
+                      ? only_properties->Eval(value, ctx, ann, nullptr)
+                      : EvalKeywords(value, ctx, ann, nullptr);
+  --ctx.depth;
+  return ok;
+}
+
+bool SchemaNode::EvalFastInScope(const json& value, Context& ctx, Annotations* ann) const {
   ++ctx.depth;
   const bool entered = resource->in_scope && (ctx.scope.empty() || ctx.scope.back() != resource);
   if (entered) ctx.scope.push_back(resource);
