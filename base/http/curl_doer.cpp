@@ -156,7 +156,7 @@ struct Handle {
     std::size_t slash = url.find('/', scheme_end + 3);
     if (slash == std::string::npos) return nullptr;
     std::string_view rest = std::string_view(url).substr(slash);
-    if (rest.find_first_of("%#") != std::string_view::npos) return nullptr;
+    if (rest.find('%') != std::string_view::npos || rest.find('#') != std::string_view::npos) return nullptr;
     std::string_view origin = std::string_view(url).substr(0, slash);
     if (!parsed || origin != parsed_origin) {
       Forget();
