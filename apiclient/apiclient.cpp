@@ -14,8 +14,9 @@ const std::string& SdkIdentity() {
 }
 
 std::string tarvexUserAgent(std::string_view app, std::string_view sdk) {
-  // Built at every request: plain appends, no formatting.
+  // Built at every request: plain appends, no formatting, sized once.
   std::string out;
+  out.reserve(app.size() + sdk.size() + 10);
   if (!app.empty()) {
     out += "app ";
     out += app;

@@ -92,14 +92,15 @@ base::Result<base::http::Request> RequestBuilder::Build() {
 }
 
 Answer::Answer(base::http::Response rsp, std::string& body, std::optional<base::http::Response>& http)
-    : body_(body), status_(rsp.status_code), content_type_(rsp.headers.Get("Content-Type")) {
+    : body_(body), status_(rsp.status_code) {
   body = std::move(rsp.body);
   rsp.body.clear();
   http = std::move(rsp);
+  if (const std::string* type = http->headers.Find("Content-Type")) content_type_ = *type;
 }
 
 bool Answer::Json(int code) const {
-  return status_ == code && content_type_.find("json") != std::string::npos;
+  return status_ == code && content_type_.find("json") != std::string_view::npos;
 }
 
 bool Answer::Media(int code, std::string_view media) const {
@@ -107,7 +108,7 @@ bool Answer::Media(int code, std::string_view media) const {
 }
 
 bool Answer::Yaml(int code) const {
-  return status_ == code && content_type_.find("yaml") != std::string::npos;
+  return status_ == code && content_type_.find("yaml") != std::string_view::npos;
 }
 
 base::Result<base::json::Value> Answer::YamlDocument() const {

@@ -22,7 +22,10 @@ namespace apiclient::client::rt {
 // parameters and the body, put together by Build.
 class RequestBuilder {
  public:
-  RequestBuilder(std::string_view method, std::string_view server) : method_(method), server_(server) {}
+  RequestBuilder(std::string_view method, std::string_view server) : method_(method), server_(server) {
+    // Room for the usual path, which its pieces then fill without regrowing.
+    path_.reserve(kPathRoom);
+  }
 
   // A piece of the path template, as it stands.
   RequestBuilder& Literal(std::string_view s);
@@ -51,6 +54,7 @@ class RequestBuilder {
   base::Result<base::http::Request> Build();
 
  private:
+  static constexpr size_t kPathRoom = 96;
   std::string method_;
   std::string_view server_;
   std::string path_;
@@ -105,7 +109,8 @@ class Answer {
 
   const std::string& body_;
   int status_ = 0;
-  std::string content_type_;
+  // Into the answer's own headers, which `http` keeps.
+  std::string_view content_type_;
 };
 
 // Sends and parses: a sending error comes back as it is.

@@ -48,6 +48,21 @@ size_t OnBody(char* data, size_t size, size_t count, void* user);
 size_t OnRead(char* buffer, size_t size, size_t count, void* user);
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
+// The value a handle was last given for an option that curl only stores:
+// giving the same value again would change nothing, so it is skipped.
+template <class T>
+class Kept {
+ public:
+  bool Changes(const T& v) {
+    if (value_ && *value_ == v) return false;
+    value_ = v;
+    return true;
+  }
+
+ private:
+  std::optional<T> value_;
+};
+
 // A curl handle with what it keeps from one request to the next. The options
 // that never change, the callbacks and their user data are set once, when
 // the handle is made; every request sets all the others itself (see
@@ -70,6 +85,12 @@ struct Handle {
   CURLU* parsed = nullptr;
   std::string parsed_origin;
   std::string part;
+  // Options that only store what they are given (see Kept).
+  Kept<curl_slist*> header_list;
+  Kept<CURLU*> url_parts;
+  Kept<long> timeout_ms;
+  Kept<long> connect_timeout_ms;
+  Kept<std::string> method_word;  // "" for none
 
   explicit Handle(CURL* h) : curl(h) {
     transfer.handle = h;
@@ -118,7 +139,8 @@ struct Handle {
     } else {
       std::rotate(lists.begin(), found, found + 1);
     }
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, lists.front().list);
+    if (header_list.Changes(lists.front().list))
+      curl_easy_setopt(curl, CURLOPT_HTTPHEADER, lists.front().list);
   }
 
   // `url` parsed as curl parses a request's URL, or null to let curl parse
@@ -134,7 +156,7 @@ struct Handle {
     std::size_t slash = url.find('/', scheme_end + 3);
     if (slash == std::string::npos) return nullptr;
     std::string_view rest = std::string_view(url).substr(slash);
-    if (rest.find_first_of("%#") != std::string_view::npos) return nullptr;
+    if (rest.find('%') != std::string_view::npos || rest.find('#') != std::string_view::npos) return nullptr;
     std::string_view origin = std::string_view(url).substr(0, slash);
     if (!parsed || origin != parsed_origin) {
       Forget();
@@ -496,15 +518,20 @@ class Exchange {
     // The text stays the request's URL (as curl reports it); the parsed form,
     // when there is one, is what curl reads the parts from.
     curl_easy_setopt(h, CURLOPT_URL, hop.url->c_str());
-    curl_easy_setopt(h, CURLOPT_CURLU, handle_.Parsed(*hop.url));
+    CURLU* parts = handle_.Parsed(*hop.url);
+    if (handle_.url_parts.Changes(parts)) curl_easy_setopt(h, CURLOPT_CURLU, parts);
     // The progress callback only watches for a stop request; curl's progress
     // book-keeping costs a share of every exchange, so a request that cannot
     // be stopped goes without it.
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, t.stop.stop_possible() ? 0L : 1L);
     milliseconds connect = kConnectTimeout;
     if (remaining) connect = std::min(connect, *remaining);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, remaining ? static_cast<long>(remaining->count()) : 0L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect.count()));
+    const long timeout = remaining ? static_cast<long>(remaining->count()) : 0L;
+    if (handle_.timeout_ms.Changes(timeout)) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeout);
+    const long connect_timeout = static_cast<long>(connect.count());
+    if (handle_.connect_timeout_ms.Changes(connect_timeout)) {
+      curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, connect_timeout);
+    }
 
     const std::string& method = *hop.method;
     bool with_body = hop.send_body && request_.body.present();
@@ -536,7 +563,9 @@ class Exchange {
       curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
     }
     bool own_word = post_mode ? method != "POST" : !head && method != "GET";
-    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, own_word ? method.c_str() : nullptr);
+    if (handle_.method_word.Changes(own_word ? method : std::string())) {
+      curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, own_word ? method.c_str() : nullptr);
+    }
 
     std::vector<std::string>& lines = handle_.next_lines;
     std::size_t n = 0;
@@ -555,7 +584,8 @@ class Exchange {
     }
     // Empty values remove curl's own defaults: no 100-continue wait before a
     // body, no form content type, no "Accept: */*" the caller did not ask for.
-    if (!hop.headers->Has("Expect")) line() = "Expect:";
+    // curl only looks for an Expect field when it sends a body.
+    if (post_mode && !hop.headers->Has("Expect")) line() = "Expect:";
     if (!hop.headers->Has("Accept")) line() = "Accept:";
     if (post_mode && !hop.headers->Has("Content-Type")) line() = "Content-Type:";
     lines.resize(n);

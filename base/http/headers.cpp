@@ -33,10 +33,15 @@ void Headers::Del(std::string_view name) {
 }
 
 std::string Headers::Get(std::string_view name) const {
+  const std::string* v = Find(name);
+  return v ? *v : std::string();
+}
+
+const std::string* Headers::Find(std::string_view name) const {
   for (const auto& [n, v] : fields_) {
-    if (NameEquals(n, name)) return v;
+    if (NameEquals(n, name)) return &v;
   }
-  return "";
+  return nullptr;
 }
 
 std::vector<std::string> Headers::Values(std::string_view name) const {

@@ -29,6 +29,8 @@ class Headers {
 
   // The first value of `name` (matched without regard to case), or "".
   std::string Get(std::string_view name) const;
+  // The first value of `name`, or null: a view for readers that keep no copy.
+  const std::string* Find(std::string_view name) const;
   // Every value of `name`, in order.
   std::vector<std::string> Values(std::string_view name) const;
   bool Has(std::string_view name) const;

@@ -128,10 +128,11 @@ void Decoder::ReadObject(const Value& v, std::string_view type_name, std::span<c
     if (!v.is_null()) TypeMismatch(v, type_name);
     return;
   }
-  for (const auto& [key, item] : *object) Member(type_name, keys, key, [&](size_t i) { field(i, item); });
+  const std::string_view record = ShortName(type_name);
+  for (const auto& [key, item] : *object) Member(record, keys, key, [&](size_t i) { field(i, item); });
 }
 
-void Decoder::Member(std::string_view type_name, std::span<const std::string_view> keys, std::string_view key,
+void Decoder::Member(std::string_view record, std::span<const std::string_view> keys, std::string_view key,
                      FunctionRef<void(size_t)> field) {
   const size_t i = FindKey(keys, key);
   if (i == keys.size()) {
@@ -140,7 +141,7 @@ void Decoder::Member(std::string_view type_name, std::span<const std::string_vie
   }
   const std::string_view outer = struct_;
   fields_.push_back(keys[i]);
-  struct_ = ShortName(type_name);
+  struct_ = record;
   field(i);
   fields_.pop_back();
   struct_ = outer;
@@ -304,8 +305,9 @@ void TextDecoder::ReadObject(Node n, std::string_view type_name, std::span<const
     if (t.kind != Kind::kNull) Mismatch(n, type_name);
     return;
   }
+  const std::string_view record = ShortName(type_name);
   Members(t, n.index, [&](std::string_view key, Node item) {
-    tree_.Member(type_name, keys, key, [&](size_t i) { field(i, item); });
+    tree_.Member(record, keys, key, [&](size_t i) { field(i, item); });
   });
 }
 

@@ -104,8 +104,8 @@ class Decoder {
   void Mismatch(std::string found, std::string_view wanted_type);
   // Reads the member `key` of a record through `field` with the index of the
   // field it names, keeping the path for error texts; an unknown key is
-  // skipped or refused.
-  void Member(std::string_view type_name, std::span<const std::string_view> keys, std::string_view key,
+  // skipped or refused. `record` is the record's name without its package.
+  void Member(std::string_view record, std::span<const std::string_view> keys, std::string_view key,
               FunctionRef<void(size_t)> field);
 
   DecodeOptions opts_;

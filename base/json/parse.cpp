@@ -1,6 +1,8 @@
 #include "base/json/parse.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -153,6 +155,12 @@ bool ValidUtf8(std::string_view s) {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const auto* end = p + s.size();
   while (p < end) {
+    // ASCII, eight bytes at a time.
+    uint64_t word;
+    if (end - p >= 8 && (std::memcpy(&word, p, sizeof word), (word & 0x8080808080808080u) == 0)) {
+      p += 8;
+      continue;
+    }
     if (*p < 0x80) {
       ++p;
       continue;
@@ -177,7 +185,7 @@ bool ReadsBackWithin(const Value& v, size_t depth) {
       return ValidUtf8(v.get_ref<const std::string&>());
     case Value::value_t::object:
       if (depth >= kMaxDepth) return false;
-      for (const auto& [key, member] : v.items()) {
+      for (const auto& [key, member] : v.get_ref<const Value::object_t&>()) {
         if (!ValidUtf8(key) || !ReadsBackWithin(member, depth + 1)) return false;
       }
       return true;

@@ -5,6 +5,8 @@
 namespace tvx::entities {
 
 using kind::Dash;
+using kind::DashView;
+using kind::Joined;
 
 // --- Organization ---
 
@@ -24,7 +26,7 @@ void Organization::SetFullID(std::string_view full_id) { Metadata.Id = extractPa
 // --- Application ---
 
 std::string Application::GetFullID() const {
-  return base::Sprintf("/orgs/%s/apps/%s", Dash(Metadata.OrgId), Metadata.Id);
+  return Joined({"/orgs/", DashView(Metadata.OrgId), "/apps/", Metadata.Id});
 }
 std::string Application::GetID() const { return Metadata.Id; }
 base::Result<std::vector<std::string>> Application::GetTableFieldsNames() const {
@@ -46,7 +48,8 @@ void Application::SetFullID(std::string_view full_id) {
 // --- Environment ---
 
 std::string Environment::GetFullID() const {
-  return base::Sprintf("/orgs/%s/apps/%s/envs/%s", Dash(Metadata.OrgId), Dash(Metadata.AppId), Metadata.Id);
+  return Joined(
+      {"/orgs/", DashView(Metadata.OrgId), "/apps/", DashView(Metadata.AppId), "/envs/", Metadata.Id});
 }
 std::string Environment::GetID() const { return Metadata.Id; }
 base::Result<std::vector<std::string>> Environment::GetTableFieldsNames() const {

@@ -2,6 +2,7 @@
 // small rules of IDs and table cells that they all follow.
 #pragma once
 
+#include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -89,6 +90,18 @@ namespace tvx::entities::kind {
 
 // An optional ID as full IDs and table cells show it.
 inline std::string Dash(const OptId& id) { return id ? *id : "-"; }
+inline std::string_view DashView(const OptId& id) { return id ? std::string_view(*id) : "-"; }
+
+// The pieces one after the other, in one allocation: full IDs are spelled
+// for every object that apply reads or writes.
+inline std::string Joined(std::initializer_list<std::string_view> pieces) {
+  size_t size = 0;
+  for (std::string_view p : pieces) size += p.size();
+  std::string out;
+  out.reserve(size);
+  for (std::string_view p : pieces) out += p;
+  return out;
+}
 inline std::string Dash(const std::optional<bool>& b) { return b && *b ? "true" : "false"; }
 
 // Takes `given` when it is present.

@@ -91,8 +91,8 @@ base::Result<M> Answered(base::Result<R> r, std::optional<M> R::*model, const Ca
 template <class T>
 std::shared_ptr<T> NewEntity(std::string_view kind) {
   auto e = std::make_shared<T>();
-  e->ApiVersion = std::string(entities::kApiVersion);
-  e->Kind = std::string(kind);
+  e->ApiVersion = entities::kApiVersion;
+  e->Kind = kind;
   return e;
 }
 
