@@ -2,7 +2,7 @@
 # Start-up time of `tvxctl version`, `veldra --help` and `veldra install`
 # against a C program that only prints a line: the median of many runs of
 # each, side by side in one run, and their ratios (the last line is the
-# worst of them; STARTUP_ROUNDS sets the number of rounds, 5 by default).
+# worst of them; STARTUP_ROUNDS sets the number of rounds, 9 by default).
 # With valgrind present, the instructions each one executes are counted
 # too: those figures do not move with the machine's load.
 #
@@ -43,7 +43,7 @@ fi
 # The load of a shared machine drifts while one command's runs go by: in
 # rounds, each measuring all four side by side, a drift skews one round's
 # ratios only, and the median ratio over the rounds is the figure.
-rounds=${STARTUP_ROUNDS:-5}
+rounds=${STARTUP_ROUNDS:-9}
 for ((r = 1; r <= rounds; r++)); do
   HOME=$work/home hyperfine -N --warmup 10 --runs 100 --export-json "$work/out$r.json" "${commands[@]}" >/dev/null 2>&1
 done

@@ -343,7 +343,8 @@ std::optional<PatternDfa> PatternDfa::Build(std::string_view pattern) {
   PatternDfa dfa;
   dfa.class_of_ = a.class_of;
   const size_t classes = a.classes();
-  dfa.row_ = classes + 1;
+  dfa.row_ = classes + 2;
+  dfa.end_column_ = classes + 1;
 
   // Subset construction: a state is the set of positions just read.
   enum Verdict : uint8_t { kGoOn, kMatchAtEnd, kMatchedHere, kDeadHere };
@@ -387,7 +388,7 @@ std::optional<PatternDfa> PatternDfa::Build(std::string_view pattern) {
                                                       : static_cast<int32_t>(t * dfa.row_));
     }
     dfa.next_.push_back(kNotAscii);
-    dfa.at_end_.push_back(verdicts[s] == kMatchAtEnd ? 1 : 0);
+    dfa.next_.push_back(verdicts[s] == kMatchAtEnd ? 1 : 0);
   }
   return dfa;
 }

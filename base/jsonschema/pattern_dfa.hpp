@@ -33,7 +33,7 @@ class PatternDfa {
         return at == kMatched;
       }
     }
-    return at_end_[static_cast<size_t>(at) / row_] != 0;
+    return next_[static_cast<size_t>(at) + end_column_] != 0;
   }
 
  private:
@@ -42,12 +42,14 @@ class PatternDfa {
   static constexpr int32_t kDead = -2;     // the text cannot match whatever follows
   static constexpr int32_t kNotAscii = -3;
 
-  // Bytes of 128 and above have the last column, which holds kNotAscii.
+  // Bytes of 128 and above have the column after the classes, which holds kNotAscii.
   std::array<uint8_t, 256> class_of_{};
-  size_t row_ = 0;               // columns of a row
-  std::vector<int32_t> next_;    // [row offset + class]
-  std::vector<uint8_t> at_end_;  // [state]: a match when the text ends here
-  bool always_ = false;          // matches before reading anything
+  size_t row_ = 0;  // columns of a row: one per class, one for bytes of 128 and above, and end_column_
+  // The column of a row that holds 1 when a text that ends there matches:
+  // read in place, where finding the state's number would take a division.
+  size_t end_column_ = 0;
+  std::vector<int32_t> next_;  // [row offset + class]
+  bool always_ = false;        // matches before reading anything
 };
 
 // The same automaton with its states made as texts reach them, for the
