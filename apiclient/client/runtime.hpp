@@ -86,6 +86,12 @@ class Answer {
   template <class T>
   base::Status Decode(std::optional<T>& out) const {
     if (NothingToRead()) return base::Ok();
+    if (!out) {
+      // Read in place: a failed read leaves no answer, as it found none.
+      base::Status read = base::json::Unmarshal(body_, out.emplace());
+      if (!read) out.reset();
+      return read;
+    }
     T value{};
     TRY(base::json::Unmarshal(body_, value));
     out = std::move(value);

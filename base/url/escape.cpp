@@ -1,11 +1,14 @@
 #include "base/url/escape.hpp"
 
+#include <algorithm>
+#include <array>
+
 #include "base/url/chars.hpp"
 
 namespace base::url {
 namespace {
 
-bool KeptInSegment(unsigned char c) {
+constexpr bool KeptInSegmentByRule(unsigned char c) {
   switch (c) {
     case '$':
     case '&':
@@ -18,6 +21,15 @@ bool KeptInSegment(unsigned char c) {
       return detail::IsUnreserved(c);
   }
 }
+
+// One look-up a byte: every path parameter of every request passes here.
+constexpr auto kKeptInSegment = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c) t[c] = KeptInSegmentByRule(static_cast<unsigned char>(c));
+  return t;
+}();
+
+bool KeptInSegment(unsigned char c) { return kKeptInSegment[c]; }
 
 // Decodes %XX everywhere and, when `plus_is_space`, "+" as a space.
 Result<std::string> Unescape(std::string_view s, bool plus_is_space) {
@@ -45,6 +57,10 @@ Result<std::string> Unescape(std::string_view s, bool plus_is_space) {
 std::string EscapePathSegment(std::string_view s) {
   if (s == ".") return "%2E";
   if (s == "..") return "%2E%2E";
+  // Most segments (IDs) need no escape at all.
+  if (std::all_of(s.begin(), s.end(), [](char c) { return KeptInSegment(static_cast<unsigned char>(c)); })) {
+    return std::string(s);
+  }
   std::string out;
   out.reserve(s.size());
   for (unsigned char c : s) {

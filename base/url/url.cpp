@@ -1,5 +1,8 @@
 #include "base/url/url.hpp"
 
+#include <algorithm>
+#include <array>
+
 #include "base/url/chars.hpp"
 
 namespace base::url {
@@ -27,9 +30,18 @@ Status CheckEscape(std::string_view s, size_t i) {
   return Ok();
 }
 
-bool IsPchar(unsigned char c) {
+constexpr bool IsPcharByRule(unsigned char c) {
   return detail::IsUnreserved(c) || detail::IsSubDelim(c) || c == ':' || c == '@';
 }
+
+// One look-up a byte: every request's path is checked byte by byte.
+constexpr auto kPchars = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c) t[c] = IsPcharByRule(static_cast<unsigned char>(c));
+  return t;
+}();
+
+bool IsPchar(unsigned char c) { return kPchars[c]; }
 
 // Keeps the bytes that `allowed` lets through and valid escapes. Any other
 // byte is percent-encoded, or refused when `refuse_in` names the component.
