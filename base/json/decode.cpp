@@ -377,28 +377,36 @@ constexpr size_t kKeptTokens = 4096;
 Status UnmarshalText(std::string_view text, const DecodeOptions& opts,
                      FunctionRef<void(TextDecoder&, Node)> text_read,
                      FunctionRef<void(Decoder&, const Value&)> read) {
-  // Each answer's tokens go into the list the last one used; a reader that
-  // unmarshals again while reading gets a list of its own.
-  thread_local std::vector<Token> kept;
-  thread_local bool kept_busy = false;
-  std::vector<Token> own;
-  std::vector<Token>& tape = kept_busy ? own : kept;
+  // Each answer's tokens and lists go into the room the last one used; a
+  // reader that unmarshals again while reading gets room of its own.
+  struct Room {
+    std::vector<Token> tape;
+    std::vector<TextDecoder::Member> members;
+    std::vector<std::string_view> fields;
+    bool busy = false;
+  };
+  thread_local Room kept;
+  Room own;
+  Room& room = kept.busy ? own : kept;
   struct Release {
-    std::vector<Token>& tape;
-    bool& busy;
-    bool held;
+    Room& room;
     ~Release() {
-      if (!held) return;
-      busy = false;
+      room.busy = false;
+      room.members.clear();
+      room.fields.clear();
       // A large answer does not keep its room for the rest of the process.
-      if (tape.capacity() > kKeptTokens) std::vector<Token>().swap(tape);
+      if (room.tape.capacity() > kKeptTokens) std::vector<Token>().swap(room.tape);
+      if (room.members.capacity() > kKeptTokens) std::vector<TextDecoder::Member>().swap(room.members);
     }
-  } release{tape, kept_busy, !kept_busy};
-  kept_busy = true;
-  if (!Scan(text, tape)) return UnmarshalWith(text, opts, read);
-  TextDecoder d(text, tape, opts);
+  } release{room};
+  room.busy = true;
+  if (!Scan(text, room.tape)) return UnmarshalWith(text, opts, read);
+  TextDecoder d(text, room.tape, opts);
+  d.SwapRoom(room.members, room.fields);
   text_read(d, Node{0});
-  return d.status();
+  Status status = d.status();
+  d.SwapRoom(room.members, room.fields);
+  return status;
 }
 
 Status UnmarshalWith(std::string_view text, const DecodeOptions& opts,

@@ -193,11 +193,20 @@ class TextDecoder {
   Status status() const { return tree_.status(); }
   const DecodeOptions& options() const { return tree_.options(); }
 
- private:
+  // The members of an object being read: its key and the token of its value.
   struct Member {
     std::string_view key;
     uint32_t value;
   };
+  // Exchanges the room of its lists (members, field path) with the given
+  // ones, which hold nothing between texts: one set kept per thread serves
+  // text after text without growing lists anew.
+  void SwapRoom(std::vector<Member>& members, std::vector<std::string_view>& fields) {
+    members_.swap(members);
+    tree_.fields_.swap(fields);
+  }
+
+ private:
   uint32_t After(uint32_t index) const;
   void Members(const internal::Token& object, uint32_t index, FunctionRef<void(std::string_view, Node)> each);
   void Mismatch(Node n, std::string_view wanted_type);

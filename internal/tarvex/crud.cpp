@@ -16,9 +16,12 @@ class tarvexAPI final : public CrudApi {
   }
 
   base::Result<EntityPtr> UpdateObject(const Entity& entity) override {
-    base::Result<EntityPtr> existing = GetObject(entity.GetFullID(), entity.GetKind());
+    // One resource reads the object and writes it: they hold no state of their own.
+    const std::string kind = entity.GetKind();
+    std::unique_ptr<Resource> r = resourceForKind_(kind);
+    base::Result<EntityPtr> existing = r ? r->GetObject(entity.GetFullID(), kind)
+                                         : base::Result<EntityPtr>(base::Fail(unsupportedGet(kind)));
     if (!existing) return base::Fail(base::Errorf("failed to update an object: %w", existing.error()));
-    std::unique_ptr<Resource> r = resourceForKind_(entity.GetKind());
     if (base::Status st = r->ValidateUpdateForUnmodifiableFields(**existing, entity); !st) {
       return base::Fail(base::Errorf("cannot update an object: %w", st.error()));
     }
