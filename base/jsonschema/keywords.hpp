@@ -185,9 +185,14 @@ class PropertiesKeyword final : public Keyword {
   bool EvalByLookup(const json& value, Context& ctx) const;
   bool EvalFast(const json& value, Context& ctx, Annotations* ann) const;
   bool EvalCollecting(const json& value, Context& ctx, Annotations* ann, Errors* out) const;
-  NamedNodes properties_;          // sorted by name, like the members of an object
-  NameIndex index_;                // of properties_
-  std::vector<uint8_t> required_;  // per property: 1 when a fused "required" names it
+  NamedNodes properties_;  // sorted by name, like the members of an object
+  NameIndex index_;        // of properties_
+  // Per property, what the member walks read: its node, and 1 when a fused "required" names it.
+  struct Slot {
+    const SchemaNode* node;
+    uint32_t required;
+  };
+  std::vector<Slot> slots_;
   size_t required_count_ = 0;
   const SchemaNode* names_ = nullptr;  // "propertyNames", when fused in
   // The fused keywords: while collecting, the walk finds whether they fail

@@ -108,7 +108,8 @@ PropertiesKeyword::PropertiesKeyword(const SchemaNode* owner, NamedNodes propert
       additional_(additional) {
   std::sort(properties_.begin(), properties_.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
-  required_.assign(properties_.size(), 0);
+  slots_.reserve(properties_.size());
+  for (const auto& p : properties_) slots_.push_back({p.second, 0});
   std::vector<std::string_view> names;
   names.reserve(properties_.size());
   for (const auto& p : properties_) names.push_back(p.first);
@@ -129,10 +130,12 @@ bool PropertiesKeyword::FuseRequired(const RequiredKeyword* required) {
     if (it == properties_.end() || it->first != name) return false;
     flags[it - properties_.begin()] = 1;
   }
-  required_ = std::move(flags);
   required_keyword_ = required;
   required_count_ = 0;
-  for (uint8_t f : required_) required_count_ += f;
+  for (size_t i = 0; i < slots_.size(); ++i) {
+    slots_[i].required = flags[i];
+    required_count_ += flags[i];
+  }
   return true;
 }
 
@@ -143,7 +146,7 @@ bool PropertiesKeyword::EvalByLookup(const json& value, Context& ctx) const {
   if (members.size() <= 4 * properties_.size() + 4) {
     for (const auto& [key, member] : members) {
       const int i = index_.Find(key);
-      if (i >= 0 && !properties_[i].second->Eval(member, ctx, nullptr, nullptr)) return false;
+      if (i >= 0 && !slots_[i].node->Eval(member, ctx, nullptr, nullptr)) return false;
     }
     return true;
   }
@@ -169,8 +172,8 @@ bool PropertiesKeyword::EvalFast(const json& value, Context& ctx, Annotations* a
     bool matched = false;
     if (const int i = index_.Find(key); i >= 0) {
       matched = true;
-      required_seen += required_[i];
-      const SchemaNode* node = properties_[i].second;
+      required_seen += slots_[i].required;
+      const SchemaNode* node = slots_[i].node;
       if (!node->Eval(member, ctx, nullptr, nullptr)) return fail(&member, node);
     }
     for (const PatternSchema& p : patterns_) {
@@ -229,7 +232,7 @@ bool PropertiesKeyword::EvalCollecting(const json& value, Context& ctx, Annotati
     while (next < properties_.size() && (c = CompareName(properties_[next].first, key)) < 0) ++next;
     if (next < properties_.size() && c == 0) {
       matched = true;
-      required_seen += required_[next];
+      required_seen += slots_[next].required;
       if (!passed && !EvalChild(*properties_[next].second, member, ctx, &property_errors, &key, 0, failing)) {
         ok = false;
         failed_properties.push_back(&key);

@@ -10,6 +10,7 @@ NameIndex::NameIndex(const std::vector<std::string_view>& names) {
     if (name.size() <= kLongestIndexed) longest = std::max(longest, name.size());
   }
   starts_.assign(longest + 2, 0);
+  lengths_ = longest + 1;
   for (std::string_view name : names) {
     if (name.size() <= kLongestIndexed) ++starts_[name.size() + 1];
   }

@@ -44,7 +44,7 @@ class NameIndex {
   // The position of `key` in the names given, or -1.
   int Find(std::string_view key) const {
     const size_t n = key.size();
-    if (n + 1 >= starts_.size()) return n > kLongestIndexed && !long_.empty() ? FindLong(key) : -1;
+    if (n >= lengths_) return n > kLongestIndexed && !long_.empty() ? FindLong(key) : -1;
     for (uint32_t i = starts_[n]; i < starts_[n + 1]; ++i) {
       if (SameBytes(bytes_.data() + entries_[i].offset, key.data(), n)) return entries_[i].index;
     }
@@ -60,6 +60,7 @@ class NameIndex {
   };
   int FindLong(std::string_view key) const;
 
+  size_t lengths_ = 0;  // names of every length below this are in starts_
   std::string bytes_;
   std::vector<uint32_t> starts_;  // [length]: the first entry of names of that length; one more at the end
   std::vector<Entry> entries_;    // by length
