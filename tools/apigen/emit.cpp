@@ -573,15 +573,21 @@ base::Result<std::string> Emitter::RecordCodec(const Model& m) const {
   std::string s = "void WriteJson(base::json::Writer& w, const " + m.name + "& v) {\n  w.BeginObject();\n";
   for (const Field& f : m.fields) s += WriteField(t_, f, "v.", "w");
   s += "  w.EndObject();\n}\n\n";
-  // One body reads from a Value and from text alike.
-  s += "namespace {\ntemplate <class D, class V>\nvoid ReadFields(D& d, const V& x, " + m.name + "& out) {\n";
+  // One body reads from a Value and from text alike. Its keys are one table
+  // outside the template: a table inside would be one per reader, and every
+  // table of texts is relocated when the program starts.
+  s += "namespace {\n";
+  const std::string keys = "k" + m.name + "Keys";
+  if (!m.fields.empty()) {
+    s += "constexpr std::string_view " + keys + "[] = {";
+    for (size_t i = 0; i < m.fields.size(); ++i) s += (i ? ", " : "") + CxxString(m.fields[i].key);
+    s += "};\n";
+  }
+  s += "template <class D, class V>\nvoid ReadFields(D& d, const V& x, " + m.name + "& out) {\n";
   if (m.fields.empty()) {
     s += "  d.ReadObject(x, " + m.name + "::kJsonTypeName, {}, [](size_t, const auto&) {});\n";
   } else {
-    s += "  static constexpr std::string_view kKeys[] = {";
-    for (size_t i = 0; i < m.fields.size(); ++i) s += (i ? ", " : "") + CxxString(m.fields[i].key);
-    s += "};\n";
-    s += "  d.ReadObject(x, " + m.name + "::kJsonTypeName, kKeys, [&](size_t field, const auto& v) {\n";
+    s += "  d.ReadObject(x, " + m.name + "::kJsonTypeName, " + keys + ", [&](size_t field, const auto& v) {\n";
     s += "    switch (field) {\n";
     for (size_t i = 0; i < m.fields.size(); ++i) {
       const Field& f = m.fields[i];

@@ -15,10 +15,10 @@ void WriteJson(base::json::Writer& w, const Problem& v) {
 }
 
 namespace {
+constexpr std::string_view kProblemKeys[] = {"details", "error"};
 template <class D, class V>
 void ReadFields(D& d, const V& x, Problem& out) {
-  static constexpr std::string_view kKeys[] = {"details", "error"};
-  d.ReadObject(x, Problem::kJsonTypeName, kKeys, [&](size_t field, const auto& v) {
+  d.ReadObject(x, Problem::kJsonTypeName, kProblemKeys, [&](size_t field, const auto& v) {
     switch (field) {
       case 0: d.Read(v, out.Details); break;
       case 1: d.Read(v, out.Error); break;

@@ -14,10 +14,10 @@ void WriteJson(base::json::Writer& w, const Box& v) {
 }
 
 namespace {
+constexpr std::string_view kBoxKeys[] = {"size"};
 template <class D, class V>
 void ReadFields(D& d, const V& x, Box& out) {
-  static constexpr std::string_view kKeys[] = {"size"};
-  d.ReadObject(x, Box::kJsonTypeName, kKeys, [&](size_t field, const auto& v) {
+  d.ReadObject(x, Box::kJsonTypeName, kBoxKeys, [&](size_t field, const auto& v) {
     switch (field) {
       case 0: d.Read(v, out.Size); break;
     }
@@ -47,10 +47,10 @@ void WriteJson(base::json::Writer& w, const Item& v) {
 }
 
 namespace {
+constexpr std::string_view kItemKeys[] = {"id", "count", "price", "created_at", "sold_at", "seen_at", "colour", "labels", "tags", "extra", "notes", "box", "kind-of"};
 template <class D, class V>
 void ReadFields(D& d, const V& x, Item& out) {
-  static constexpr std::string_view kKeys[] = {"id", "count", "price", "created_at", "sold_at", "seen_at", "colour", "labels", "tags", "extra", "notes", "box", "kind-of"};
-  d.ReadObject(x, Item::kJsonTypeName, kKeys, [&](size_t field, const auto& v) {
+  d.ReadObject(x, Item::kJsonTypeName, kItemKeys, [&](size_t field, const auto& v) {
     switch (field) {
       case 0: d.Read(v, out.Id); break;
       case 1: d.Read(v, out.Count); break;
