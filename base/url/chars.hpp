@@ -1,6 +1,7 @@
 // Character classes and escapes shared by the URL units.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,15 @@ constexpr bool IsSubDelim(unsigned char c) {
     default:
       return false;
   }
+}
+
+// `rule` worked out for every byte once, for classes that every byte of
+// every request's path is checked against.
+template <class Rule>
+constexpr std::array<bool, 256> ByteTable(Rule rule) {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c) t[c] = rule(static_cast<unsigned char>(c));
+  return t;
 }
 
 inline void AppendEscaped(std::string& out, unsigned char c) {

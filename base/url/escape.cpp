@@ -1,7 +1,6 @@
 #include "base/url/escape.hpp"
 
 #include <algorithm>
-#include <array>
 
 #include "base/url/chars.hpp"
 
@@ -22,12 +21,7 @@ constexpr bool KeptInSegmentByRule(unsigned char c) {
   }
 }
 
-// One look-up a byte: every path parameter of every request passes here.
-constexpr auto kKeptInSegment = [] {
-  std::array<bool, 256> t{};
-  for (int c = 0; c < 256; ++c) t[c] = KeptInSegmentByRule(static_cast<unsigned char>(c));
-  return t;
-}();
+constexpr auto kKeptInSegment = detail::ByteTable(KeptInSegmentByRule);
 
 bool KeptInSegment(unsigned char c) { return kKeptInSegment[c]; }
 

@@ -1,8 +1,5 @@
 #include "base/url/url.hpp"
 
-#include <algorithm>
-#include <array>
-
 #include "base/url/chars.hpp"
 
 namespace base::url {
@@ -34,12 +31,7 @@ constexpr bool IsPcharByRule(unsigned char c) {
   return detail::IsUnreserved(c) || detail::IsSubDelim(c) || c == ':' || c == '@';
 }
 
-// One look-up a byte: every request's path is checked byte by byte.
-constexpr auto kPchars = [] {
-  std::array<bool, 256> t{};
-  for (int c = 0; c < 256; ++c) t[c] = IsPcharByRule(static_cast<unsigned char>(c));
-  return t;
-}();
+constexpr auto kPchars = detail::ByteTable(IsPcharByRule);
 
 bool IsPchar(unsigned char c) { return kPchars[c]; }
 

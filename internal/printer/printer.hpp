@@ -212,7 +212,7 @@ class TableLayout {
 
  private:
   std::vector<size_t> widths_;
-  std::vector<std::vector<std::string_view>> row_;
+  std::vector<std::string_view> rest_;  // what is left of each cell of the line being appended
 };
 
 }  // namespace tvx::printer
