@@ -1,5 +1,7 @@
 #include "apiclient/apiclient.hpp"
 
+#include <optional>
+
 #include "apiclient/client/construct.hpp"
 #include "base/http/curl_doer.hpp"
 
@@ -40,8 +42,22 @@ base::Result<std::shared_ptr<Client>> NewClient(Config& config) {
   client::RequestEditorFn token_editor = [cfg](const client::Context&,
                                                base::http::Request& req) -> base::Status {
     if (cfg->Token.empty()) return base::Fail(ErrTokenRequired);
-    req.headers.Add("Authorization", "Bearer " + cfg->Token);
-    req.headers.Add("Tarvex-User-Agent", tarvexUserAgent(cfg->InternalApp, SdkIdentity()));
+    // Both values are made again only when the configuration they come from
+    // changed since this thread's last request.
+    thread_local struct {
+      std::optional<std::string> token, app;
+      std::string bearer, agent;
+    } kept;
+    if (kept.token != cfg->Token) {
+      kept.token = cfg->Token;
+      kept.bearer = "Bearer " + cfg->Token;
+    }
+    if (kept.app != cfg->InternalApp) {
+      kept.app = cfg->InternalApp;
+      kept.agent = tarvexUserAgent(cfg->InternalApp, SdkIdentity());
+    }
+    req.headers.Add("Authorization", kept.bearer);
+    req.headers.Add("Tarvex-User-Agent", kept.agent);
     return base::Ok();
   };
   client::ClientEditorFn option = [&](client::Client& c) {

@@ -12,7 +12,7 @@ RequestBuilder& RequestBuilder::Literal(std::string_view s) {
 }
 
 RequestBuilder& RequestBuilder::Segment(std::string_view s) {
-  path_ += base::url::EscapePathSegment(s);
+  base::url::AppendEscapedPathSegment(path_, s);
   return *this;
 }
 
@@ -68,30 +68,35 @@ void RequestBuilder::Header(std::string_view name, const std::optional<std::stri
 }
 
 void RequestBuilder::Body(std::string_view content_type, base::http::Body body) {
-  content_type_ = std::string(content_type);
+  content_type_ = content_type;
   body_ = std::move(body);
 }
 
 base::Result<base::http::Request> RequestBuilder::Build() {
-  ASSIGN_OR_RETURN(base::url::Url url, base::url::JoinPath(server_, path_));
-  url.query.reset();
-  url.fragment.reset();
-  if (!query_.empty()) url.query = base::url::EncodeQuery(query_);
-  base::http::Request req;
+  std::optional<std::string> query;
+  if (!query_.empty()) query = base::url::EncodeQuery(query_);
+  base::Result<std::string> url = base::url::JoinPathText(server_, path_, query);
+  // The request is made in its result's room, which is the one way out.
+  base::Result<base::http::Request> out(std::in_place);
+  if (!url) {
+    out = base::Fail(std::move(url).error());
+    return out;
+  }
+  base::http::Request& req = *out;
+  req.url = std::move(*url);
   req.method = std::move(method_);
-  req.url = url.String();
   // Room for the client's own headers too (credentials, user agent), which
   // its editors add next.
   std::vector<base::http::HeaderField> fields;
   fields.reserve(headers_.size() + 3);
   req.headers = base::http::Headers(std::move(fields));
-  if (content_type_) req.headers.Add("Content-Type", *content_type_);
+  if (content_type_) req.headers.Add("Content-Type", std::string(*content_type_));
   for (auto& [name, value] : headers_) req.headers.Set(std::move(name), std::move(value));
   req.body = std::move(body_);
-  return req;
+  return out;
 }
 
-Answer::Answer(base::http::Response rsp, std::string& body, std::optional<base::http::Response>& http)
+Answer::Answer(base::http::Response&& rsp, std::string& body, std::optional<base::http::Response>& http)
     : body_(body), status_(rsp.status_code) {
   body = std::move(rsp.body);
   rsp.body.clear();

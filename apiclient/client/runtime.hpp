@@ -46,7 +46,8 @@ class RequestBuilder {
   // A header parameter in the "simple" style; replaces an earlier value.
   void Header(std::string_view name, const std::optional<std::string>& v);
 
-  // The raw body and its content type (added to the request's headers).
+  // The raw body and its content type (added to the request's headers);
+  // the type is read when the request is built.
   void Body(std::string_view content_type, base::http::Body body);
 
   // Resolves the path against the server (keeping its base path), encodes
@@ -60,7 +61,7 @@ class RequestBuilder {
   std::string path_;
   base::url::Values query_;
   std::vector<std::pair<std::string, std::string>> headers_;
-  std::optional<std::string> content_type_;
+  std::optional<std::string_view> content_type_;
   base::http::Body body_;
 };
 
@@ -74,7 +75,7 @@ base::Result<std::string> EncodeBody(const T& body) {
 // the rest to `http`; the tests below pick the documented answer.
 class Answer {
  public:
-  Answer(base::http::Response rsp, std::string& body, std::optional<base::http::Response>& http);
+  Answer(base::http::Response&& rsp, std::string& body, std::optional<base::http::Response>& http);
 
   // The content type contains "json" and the status is `code`.
   bool Json(int code) const;
@@ -118,6 +119,20 @@ class Answer {
   // Into the answer's own headers, which `http` keeps.
   std::string_view content_type_;
 };
+
+// The typed answer `R` of an operation, built in its result's own room:
+// `read` picks the documented answer and decodes it, and a failure to
+// decode leaves only the error. Nothing is moved on the way out.
+template <class R, class Read>
+base::Result<R> ParseAnswer(base::http::Response&& rsp, Read read) {
+  base::Result<R> result(std::in_place);
+  base::Status status = [&] {
+    const Answer a(std::move(rsp), result->Body, result->HTTPResponse);
+    return read(a, *result);
+  }();
+  if (!status) result = base::Fail(std::move(status).error());
+  return result;
+}
 
 // Sends and parses: a sending error comes back as it is.
 template <class R>

@@ -20,8 +20,16 @@ constexpr auto kTokenChars = [] {
 }();
 
 bool IsToken(std::string_view s) {
-  return !s.empty() &&
-         std::all_of(s.begin(), s.end(), [](char c) { return kTokenChars[static_cast<unsigned char>(c)]; });
+  // Without a branch per byte: names are short and almost always tokens.
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const std::size_t n = s.size();
+  bool ok = n != 0;
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    ok &= kTokenChars[p[i]] & kTokenChars[p[i + 1]] & kTokenChars[p[i + 2]] & kTokenChars[p[i + 3]];
+  }
+  for (; i < n; ++i) ok &= kTokenChars[p[i]];
+  return ok;
 }
 
 bool EndsALine(char c) { return c == '\r' || c == '\n' || c == '\0'; }
@@ -29,28 +37,34 @@ bool EndsALine(char c) { return c == '\r' || c == '\n' || c == '\0'; }
 constexpr uint64_t kOnes = ~uint64_t{0} / 255;
 
 // Whether some byte of `s` is below `limit` (at most 128), or is DEL when
-// `del`: eight bytes at a time, as every request's URL and header values
-// pass through here.
+// `del`: eight bytes at a time, the last eight overlapping the others, as
+// every request's URL and header values pass through here.
 bool AnyByteBelow(std::string_view s, unsigned limit, bool del) {
+  const std::size_t n = s.size();
+  if (n < 8) {
+    bool found = false;
+    for (char c : s) {
+      const auto u = static_cast<unsigned char>(c);
+      found |= (u < limit) | (del && u == 0x7f);
+    }
+    return found;
+  }
   const uint64_t low = kOnes * limit;
   const uint64_t del_bytes = kOnes * 0x7f;
   uint64_t found = 0;
-  size_t i = 0;
-  for (; i + 8 <= s.size(); i += 8) {
+  auto word = [&](std::size_t at) {
     uint64_t w;
-    std::memcpy(&w, s.data() + i, sizeof w);
+    std::memcpy(&w, s.data() + at, sizeof w);
     found |= (w - low) & ~w;
     if (del) {
       const uint64_t x = w ^ del_bytes;
       found |= (x - kOnes) & ~x;
     }
-  }
-  found &= kOnes * 0x80;
-  for (; i < s.size(); ++i) {
-    const auto u = static_cast<unsigned char>(s[i]);
-    found |= (u < limit) | (del && u == 0x7f);
-  }
-  return found != 0;
+  };
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) word(i);
+  if (i < n) word(n - 8);
+  return (found & (kOnes * 0x80)) != 0;
 }
 
 bool HasLineEnd(std::string_view s) {

@@ -31,7 +31,8 @@ constexpr std::size_t kKeptHeaderLists = 4;
 // State shared with curl's callbacks during one exchange.
 struct Transfer {
   CURL* handle = nullptr;
-  Response response;
+  // The answer being read, in the room of the result it is returned in.
+  Response* response = nullptr;
   std::vector<HeaderField> fields;
   std::size_t max_body = 0;
   std::size_t header_bytes = 0;
@@ -84,10 +85,15 @@ struct Handle {
   // same scheme and authority replaces (see Parsed), and that text.
   CURLU* parsed = nullptr;
   std::string parsed_origin;
+  // The path that was last set in the parse ("" when not known), and
+  // whether its query was last removed.
+  std::string parsed_path;
+  bool parsed_without_query = false;
   std::string part;
   // Options that only store what they are given (see Kept).
   Kept<curl_slist*> header_list;
   Kept<CURLU*> url_parts;
+  Kept<long> no_progress;
   Kept<long> timeout_ms;
   Kept<long> connect_timeout_ms;
   Kept<std::string> method_word;  // "" for none
@@ -168,14 +174,25 @@ struct Handle {
       }
       parsed_origin.assign(origin);
     }
+    // A part that the parse already holds is not set again: a command's
+    // requests mostly come in pairs on one resource, and without a query.
     std::size_t query = rest.find('?');
-    part.assign(rest.substr(0, query));
-    bool set = curl_url_set(parsed, CURLUPART_PATH, part.c_str(), 0) == CURLUE_OK;
+    std::string_view path = rest.substr(0, query);
+    bool set = true;
+    if (path != parsed_path) {
+      part.assign(path);
+      set = curl_url_set(parsed, CURLUPART_PATH, part.c_str(), 0) == CURLUE_OK;
+      parsed_path.assign(path);
+    }
     if (query == std::string_view::npos) {
-      set = set && curl_url_set(parsed, CURLUPART_QUERY, nullptr, 0) == CURLUE_OK;
+      if (!parsed_without_query) {
+        set = set && curl_url_set(parsed, CURLUPART_QUERY, nullptr, 0) == CURLUE_OK;
+        parsed_without_query = true;
+      }
     } else {
       part.assign(rest.substr(query + 1));
       set = set && curl_url_set(parsed, CURLUPART_QUERY, part.c_str(), 0) == CURLUE_OK;
+      parsed_without_query = false;
     }
     if (!set) {
       Forget();
@@ -192,6 +209,8 @@ struct Handle {
     if (parsed) curl_url_cleanup(parsed);
     parsed = nullptr;
     parsed_origin.clear();
+    parsed_path.clear();
+    parsed_without_query = false;
   }
 };
 
@@ -252,7 +271,7 @@ class Lease {
   Handle* h_;
 };
 
-std::string_view TrimSpace(std::string_view s) {
+inline std::string_view TrimSpace(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
   return s;
@@ -271,7 +290,7 @@ void ParseStatusLine(std::string_view line, Response& r) {
     code = code * 10 + (rest[i] - '0');
   if (i != 3) return;
   r.status_code = code;
-  r.reason = std::string(TrimSpace(rest.substr(3)));
+  r.reason.assign(TrimSpace(rest.substr(3)));
 }
 
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
@@ -287,7 +306,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   if (line.starts_with("HTTP/")) {
     // Every status line starts a new answer: interim 1xx answers come first.
     t->fields.clear();
-    ParseStatusLine(line, t->response);
+    ParseStatusLine(line, *t->response);
     t->header_bytes = n;
   } else if (line.empty()) {
     // end of the header block
@@ -295,8 +314,11 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     // A folded line continues the previous field.
     if (!t->fields.empty()) t->fields.back().second += " " + std::string(TrimSpace(line));
   } else if (std::size_t colon = line.find(':'); colon != std::string_view::npos) {
-    t->fields.emplace_back(std::string(TrimSpace(line.substr(0, colon))),
-                           std::string(TrimSpace(line.substr(colon + 1))));
+    // Made in place: no temporary texts to move.
+    const std::string_view name = TrimSpace(line.substr(0, colon));
+    const std::string_view value = TrimSpace(line.substr(colon + 1));
+    t->fields.emplace_back(std::piecewise_construct, std::forward_as_tuple(name.data(), name.size()),
+                           std::forward_as_tuple(value.data(), value.size()));
   }
   return n;
 }
@@ -304,7 +326,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   size_t n = size * count;
-  std::string& body = t->response.body;
+  std::string& body = t->response->body;
   if (body.empty()) {
     // An announced length beyond the limit fails before anything is kept;
     // one within it is allocated once.
@@ -435,21 +457,29 @@ class Exchange {
     std::optional<std::string> origin;
     bool strip_credentials = false;
     for (int redirects = 0;; ++redirects) {
-      ASSIGN_OR_RETURN(Response response, Send(hop));
+      // Every way out returns this result, so that the answer in it is
+      // never moved.
+      Result<Response> sent = Send(hop);
+      if (!sent) return sent;
+      const Response& response = *sent;
       int code = response.status_code;
       bool redirect = code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
-      if (!redirect || response.headers.Get("Location").empty()) return response;
+      if (!redirect || response.headers.Get("Location").empty()) return sent;
       if (code >= 307 && hop.send_body && !request_.body.in_memory()) {
         // A stream cannot be sent twice: the caller gets the redirect itself.
-        return response;
+        return sent;
       }
       if (redirects == kMaxRedirects) {
-        return Fail(Failure(hop, Sprintf("stopped after %d redirects", kMaxRedirects)));
+        sent = Fail(Failure(hop, Sprintf("stopped after %d redirects", kMaxRedirects)));
+        return sent;
       }
       char* next = nullptr;
       if (curl_easy_getinfo(h_, CURLINFO_REDIRECT_URL, &next) != CURLE_OK || next == nullptr ||
           !IsCleanUrl(next)) {
-        return Fail(Failure(hop, Sprintf("invalid redirect location %q", response.headers.Get("Location"))));
+        Error invalid =
+            Failure(hop, Sprintf("invalid redirect location %q", response.headers.Get("Location")));
+        sent = Fail(std::move(invalid));
+        return sent;
       }
       url = next;
       hop.url = &url;
@@ -477,18 +507,24 @@ class Exchange {
   }
 
   Result<Response> Send(const Hop& hop) {
+    // Every way out returns this result: the answer is read into it and
+    // leaves without a move.
+    Result<Response> out(std::in_place);
     if (request_.context.stop.stop_requested()) {
-      return Fail(Failure(hop, "request cancelled", std::nullopt, {.cancelled = true}));
+      out = Fail(Failure(hop, "request cancelled", std::nullopt, {.cancelled = true}));
+      return out;
     }
     std::optional<milliseconds> remaining;
     if (deadline_.at) {
       remaining = std::chrono::ceil<milliseconds>(*deadline_.at - Clock::now());
-      if (remaining->count() <= 0)
-        return Fail(Failure(hop, deadline_.Message(), std::nullopt, {.timeout = true}));
+      if (remaining->count() <= 0) {
+        out = Fail(Failure(hop, deadline_.Message(), std::nullopt, {.timeout = true}));
+        return out;
+      }
     }
 
     Transfer& t = handle_.transfer;
-    t.response = Response();
+    t.response = &*out;
     // Room for the fields of a usual answer, which then arrive without
     // regrowing the list (it leaves with each answer).
     t.fields.clear();
@@ -506,9 +542,13 @@ class Exchange {
 
     CURLcode rc = curl_easy_perform(h_);
     t.stop = {};
-    if (rc != CURLE_OK) return Fail(Explain(hop, rc, t, handle_.errbuf));
-    t.response.headers = Headers(std::move(t.fields));
-    return std::move(t.response);
+    t.response = nullptr;
+    if (rc != CURLE_OK) {
+      out = Fail(Explain(hop, rc, t, handle_.errbuf));
+      return out;
+    }
+    out->headers = Headers(std::move(t.fields));
+    return out;
   }
 
   // Sets every option that a request may change, whatever the handle's
@@ -523,7 +563,8 @@ class Exchange {
     // The progress callback only watches for a stop request; curl's progress
     // book-keeping costs a share of every exchange, so a request that cannot
     // be stopped goes without it.
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, t.stop.stop_possible() ? 0L : 1L);
+    const long no_progress = t.stop.stop_possible() ? 0L : 1L;
+    if (handle_.no_progress.Changes(no_progress)) curl_easy_setopt(h, CURLOPT_NOPROGRESS, no_progress);
     milliseconds connect = kConnectTimeout;
     if (remaining) connect = std::min(connect, *remaining);
     const long timeout = remaining ? static_cast<long>(remaining->count()) : 0L;
@@ -573,21 +614,36 @@ class Exchange {
       if (n == lines.size()) lines.emplace_back();
       return lines[n++];
     };
+    bool has_expect = false, has_accept = false, has_content_type = false;
     for (const auto& [name, value] : *hop.headers) {
-      // The body alone decides the framing.
-      if (NameEquals(name, "Content-Length") || NameEquals(name, "Transfer-Encoding")) continue;
+      // One look at each name: its length tells which of the names below it can be.
+      switch (name.size()) {
+        case 6:
+          has_expect = has_expect || NameEquals(name, "Expect");
+          has_accept = has_accept || NameEquals(name, "Accept");
+          break;
+        case 12:
+          has_content_type = has_content_type || NameEquals(name, "Content-Type");
+          break;
+        case 14:
+        case 17:
+          // The body alone decides the framing.
+          if (NameEquals(name, "Content-Length") || NameEquals(name, "Transfer-Encoding")) continue;
+          break;
+        default:
+          break;
+      }
       // curl drops a header given as "Name:"; "Name;" sends it with an empty value.
       std::string& l = line();
-      l.assign(name);
-      l += value.empty() ? ";" : ": ";
-      l += value;
+      l.clear();
+      l.append(name).append(value.empty() ? ";" : ": ").append(value);
     }
     // Empty values remove curl's own defaults: no 100-continue wait before a
     // body, no form content type, no "Accept: */*" the caller did not ask for.
     // curl only looks for an Expect field when it sends a body.
-    if (post_mode && !hop.headers->Has("Expect")) line() = "Expect:";
-    if (!hop.headers->Has("Accept")) line() = "Accept:";
-    if (post_mode && !hop.headers->Has("Content-Type")) line() = "Content-Type:";
+    if (post_mode && !has_expect) line() = "Expect:";
+    if (!has_accept) line() = "Accept:";
+    if (post_mode && !has_content_type) line() = "Content-Type:";
     lines.resize(n);
     handle_.UseLines();
   }
@@ -650,6 +706,13 @@ class Exchange {
 CurlDoer::CurlDoer(CurlOptions options) : options_(options) {}
 
 Result<Response> CurlDoer::Do(Request& request) {
+  // The one way out, so that the answer leaves without a move.
+  Result<Response> response = Perform(request);
+  if (response && response->reason.empty()) response->reason = std::string(StatusText(response->status_code));
+  return response;
+}
+
+Result<Response> CurlDoer::Perform(Request& request) {
   TRY(CheckRequest(request));
   TRY(LoadCurl());
   Deadline deadline;
@@ -664,9 +727,7 @@ Result<Response> CurlDoer::Do(Request& request) {
   Lease lease;
   if (!lease.get()) return Fail(Error::OfKind(TransportError{}, "cannot create a curl handle"));
   Exchange exchange(*lease.get(), request, options_, deadline);
-  ASSIGN_OR_RETURN(Response response, exchange.Run());
-  if (response.reason.empty()) response.reason = std::string(StatusText(response.status_code));
-  return response;
+  return exchange.Run();
 }
 
 }  // namespace base::http

@@ -33,6 +33,8 @@ class CurlDoer final : public Doer {
   Result<Response> Do(Request& request) override;
 
  private:
+  Result<Response> Perform(Request& request);
+
   CurlOptions options_;
 };
 

@@ -194,6 +194,10 @@ TEST_F(CurlDoerTest, EachRequestGoesToItsOwnUrl) {
       {&service_, "/j;k=l/m,n+o!$*~:@"},
       {&service_, "/p?q=r/s:t@u"},
       {&service_, "/u"},
+      // The same path again: with a query, without it, and once more.
+      {&service_, "/u?v=1"},
+      {&service_, "/u"},
+      {&service_, "/u"},
   };
   for (const Case& c : cases) {
     Request r;

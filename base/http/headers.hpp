@@ -48,7 +48,18 @@ class Headers {
   std::vector<HeaderField> fields_;
 };
 
-// Case-insensitive comparison of header names (ASCII).
-bool NameEquals(std::string_view a, std::string_view b);
+// Case-insensitive comparison of header names (ASCII). Every request and
+// answer looks names up: bytes that are equal as they stand need no folding.
+inline bool NameEquals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x == y) continue;
+    // Letters of either case differ in one bit; no other pair of bytes folds.
+    const unsigned char lx = x | 0x20;
+    if (lx != (y | 0x20) || lx < 'a' || lx > 'z') return false;
+  }
+  return true;
+}
 
 }  // namespace base::http

@@ -48,15 +48,21 @@ Result<std::string> Unescape(std::string_view s, bool plus_is_space) {
 
 }  // namespace
 
-std::string EscapePathSegment(std::string_view s) {
-  if (s == ".") return "%2E";
-  if (s == "..") return "%2E%2E";
+void AppendEscapedPathSegment(std::string& out, std::string_view s) {
+  if (s == ".") {
+    out += "%2E";
+    return;
+  }
+  if (s == "..") {
+    out += "%2E%2E";
+    return;
+  }
   // Most segments (IDs) need no escape at all.
   if (std::all_of(s.begin(), s.end(), [](char c) { return KeptInSegment(static_cast<unsigned char>(c)); })) {
-    return std::string(s);
+    out += s;
+    return;
   }
-  std::string out;
-  out.reserve(s.size());
+  out.reserve(out.size() + s.size());
   for (unsigned char c : s) {
     if (KeptInSegment(c)) {
       out += static_cast<char>(c);
@@ -64,6 +70,11 @@ std::string EscapePathSegment(std::string_view s) {
       detail::AppendEscaped(out, c);
     }
   }
+}
+
+std::string EscapePathSegment(std::string_view s) {
+  std::string out;
+  AppendEscapedPathSegment(out, s);
   return out;
 }
 

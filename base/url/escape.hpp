@@ -15,6 +15,8 @@ namespace base::url {
 // that is exactly "." or ".." is escaped as "%2E" or "%2E%2E", so that a value
 // can never move a request to another path.
 std::string EscapePathSegment(std::string_view s);
+// EscapePathSegment(s) appended to `out`.
+void AppendEscapedPathSegment(std::string& out, std::string_view s);
 
 // Escapes `s` as a query name or value (form encoding): letters, digits and
 // "-_.~" stay, a space becomes "+", every other byte becomes %XX.

@@ -261,55 +261,81 @@ bool WithoutDotSegments(std::string_view path) {
   return true;
 }
 
-// True when parsing `path` keeps it as it is: only characters a path may
-// hold, and whole escapes.
-bool PathAsParsed(std::string_view path) {
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    const auto c = static_cast<unsigned char>(path[i]);
-    if (c == '%') {
-      if (i + 2 >= path.size() || !IsHex(path[i + 1]) || !IsHex(path[i + 2])) return false;
+// True when `path` holds no "." or ".." segment and parsing keeps it as it
+// is (only characters a path may hold, and whole escapes): one pass, as every
+// request's path is checked here.
+bool PathAsParsedWithoutDotSegments(std::string_view path) {
+  const auto* p = reinterpret_cast<const unsigned char*>(path.data());
+  const std::size_t n = path.size();
+  std::size_t segment = 0;
+  for (std::size_t i = 0;; ++i) {
+    while (i < n && IsPchar(p[i])) ++i;
+    if (i == n || p[i] == '/') {
+      const std::string_view s = path.substr(segment, i - segment);
+      if (s == "." || s == "..") return false;
+      if (i == n) return true;
+      segment = i + 1;
+    } else if (p[i] == '%') {
+      if (i + 2 >= n || !IsHex(p[i + 1]) || !IsHex(p[i + 2])) return false;
       i += 2;
-    } else if (!IsPchar(c) && c != '/') {
+    } else {
       return false;
     }
   }
-  return true;
 }
 
 // A server as JoinPath keeps it: its parse, and the directory that
 // operation paths go under when resolving them changes nothing but the
-// appending (no dot segments in it).
+// appending (no dot segments in it), with the text of the URL up to the end
+// of that directory.
 struct Base {
   std::string text;
   Url url;
   std::optional<std::string> directory;
+  std::string prefix;
 };
 
-}  // namespace
-
-Result<Url> JoinPath(std::string_view server, std::string_view path) {
-  if (!path.starts_with('/')) return Fail(Errorf("operation path %q does not begin with \"/\"", path));
-  // A client joins every operation's path to one server: the last server
-  // parsed on this thread is kept with its parse.
+// The kept parse of `server`: a client joins every operation's path to one
+// server, so the last server parsed on this thread is kept.
+Result<const Base*> BaseOf(std::string_view server) {
   thread_local std::optional<Base> last;
   if (!last || last->text != server) {
     ASSIGN_OR_RETURN(Url url, Parse(server));
     // What a relative path is appended to, by the merge rule.
     std::string directory = Merge(url, "");
-    last = Base{std::string(server), std::move(url), std::nullopt};
-    if (WithoutDotSegments(directory)) last->directory = std::move(directory);
+    last = Base{std::string(server), std::move(url), std::nullopt, {}};
+    if (WithoutDotSegments(directory)) {
+      Url up_to;
+      up_to.scheme = last->url.scheme;
+      up_to.authority = last->url.authority;
+      up_to.path = directory;
+      last->prefix = up_to.String();
+      last->directory = std::move(directory);
+    }
   }
-  const Url& base = last->url;
-  // Resolving "./rest" against the base, where neither the directory nor
-  // the rest has dot segments and parsing leaves the rest unchanged, is
-  // appending the rest to the directory.
+  return &*last;
+}
+
+// Resolving "./rest" against the base, where neither the directory nor the
+// rest has dot segments and parsing leaves the rest unchanged, is appending
+// the rest to the directory.
+bool Appends(const Base& base, std::string_view rest) {
+  return base.directory && PathAsParsedWithoutDotSegments(rest);
+}
+
+Status CheckOperationPath(std::string_view path) {
+  if (!path.starts_with('/')) return Fail(Errorf("operation path %q does not begin with \"/\"", path));
+  return Ok();
+}
+
+Result<Url> Joined(const Base& base, std::string_view path) {
   const std::string_view rest = path.substr(1);
-  if (last->directory && WithoutDotSegments(rest) && PathAsParsed(rest)) {
+  if (Appends(base, rest)) {
     Url joined;
-    joined.scheme = base.scheme;
-    joined.authority = base.authority;
-    joined.path.reserve(last->directory->size() + rest.size());
-    joined.path += *last->directory;
+    joined.scheme = base.url.scheme;
+    joined.authority = base.url.authority;
+    joined.path.reserve(base.directory->size() + rest.size());
+    joined.path += *base.directory;
     joined.path += rest;
     return joined;
   }
@@ -318,7 +344,42 @@ Result<Url> JoinPath(std::string_view server, std::string_view path) {
   relative += '.';
   relative += path;
   ASSIGN_OR_RETURN(Url ref, Parse(relative));
-  return Resolve(base, ref);
+  return Resolve(base.url, ref);
+}
+
+}  // namespace
+
+Result<Url> JoinPath(std::string_view server, std::string_view path) {
+  TRY(CheckOperationPath(path));
+  ASSIGN_OR_RETURN(const Base* base, BaseOf(server));
+  return Joined(*base, path);
+}
+
+Result<std::string> JoinPathText(std::string_view server, std::string_view path,
+                                 std::optional<std::string_view> query) {
+  TRY(CheckOperationPath(path));
+  ASSIGN_OR_RETURN(const Base* base, BaseOf(server));
+  const std::string_view rest = path.substr(1);
+  if (Appends(*base, rest)) {
+    // Spelled in one allocation: every request's URL is made here.
+    std::string out;
+    out.reserve(base->prefix.size() + rest.size() + (query ? query->size() + 1 : 0));
+    out += base->prefix;
+    out += rest;
+    if (query) {
+      out += '?';
+      out += *query;
+    }
+    return out;
+  }
+  ASSIGN_OR_RETURN(Url url, Joined(*base, path));
+  if (query) {
+    url.query = std::string(*query);
+  } else {
+    url.query.reset();
+  }
+  url.fragment.reset();
+  return url.String();
 }
 
 }  // namespace base::url

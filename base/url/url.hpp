@@ -44,4 +44,9 @@ Url Resolve(const Url& base, const Url& ref);
 // should end with "/".
 Result<Url> JoinPath(std::string_view server, std::string_view path);
 
+// The text of JoinPath(server, path) with `query` as its query (none when
+// absent) and no fragment.
+Result<std::string> JoinPathText(std::string_view server, std::string_view path,
+                                 std::optional<std::string_view> query = std::nullopt);
+
 }  // namespace base::url

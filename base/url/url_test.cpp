@@ -199,12 +199,24 @@ TEST(JoinPath, AgreesWithResolvingTheDotPath) {
         Result<Url> base = Parse(server);
         Result<Url> ref = Parse("." + std::string(path));
         std::string where = std::string(server) + " + " + std::string(path);
+        // The text form spells the same join, with the query it is given
+        // and without a fragment.
+        Result<std::string> text = JoinPathText(server, path);
+        Result<std::string> with_query = JoinPathText(server, path, "q=1&r");
         if (base && ref) {
           ASSERT_TRUE(got.has_value()) << where << ": " << got.error().Message();
           EXPECT_EQ(*got, Resolve(*base, *ref)) << where;
+          Url want = *got;
+          want.query.reset();
+          want.fragment.reset();
+          EXPECT_EQ(text.value_or("<error>"), want.String()) << where;
+          want.query = "q=1&r";
+          EXPECT_EQ(with_query.value_or("<error>"), want.String()) << where;
         } else {
           ASSERT_FALSE(got.has_value()) << where;
           EXPECT_EQ(got.error().Message(), (base ? ref : base).error().Message()) << where;
+          ASSERT_FALSE(text.has_value()) << where;
+          EXPECT_EQ(text.error().Message(), got.error().Message()) << where;
         }
       }
     }

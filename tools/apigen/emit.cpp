@@ -587,7 +587,8 @@ base::Result<std::string> Emitter::RecordCodec(const Model& m) const {
   if (m.fields.empty()) {
     s += "  d.ReadObject(x, " + m.name + "::kJsonTypeName, {}, [](size_t, const auto&) {});\n";
   } else {
-    s += "  d.ReadObject(x, " + m.name + "::kJsonTypeName, " + keys + ", [&](size_t field, const auto& v) {\n";
+    s +=
+        "  d.ReadObject(x, " + m.name + "::kJsonTypeName, " + keys + ", [&](size_t field, const auto& v) {\n";
     s += "    switch (field) {\n";
     for (size_t i = 0; i < m.fields.size(); ++i) {
       const Field& f = m.fields[i];
@@ -731,14 +732,15 @@ base::Result<std::string> Emitter::Builder(const Operation& op, bool raw) const 
 }
 
 base::Result<std::string> Emitter::Parser(const Operation& op) const {
-  std::string s =
-      "base::Result<" + op.name + "Response> Parse" + op.name + "Response(base::http::Response rsp) {\n";
-  s += "  " + op.name + "Response out;\n";
+  const std::string type = op.name + "Response";
+  std::string s = "base::Result<" + type + "> Parse" + type + "(base::http::Response rsp) {\n";
   if (op.responses.empty()) {
-    s += "  Answer(std::move(rsp), out.Body, out.HTTPResponse);\n  return out;\n}\n\n";
+    s += "  return ParseAnswer<" + type + ">(std::move(rsp), [](const Answer&, " + type +
+         "&) { return base::Ok(); });\n}\n\n";
     return s;
   }
-  s += "  Answer a(std::move(rsp), out.Body, out.HTTPResponse);\n";
+  s += "  return ParseAnswer<" + type + ">(std::move(rsp), [](const Answer& a, " + type +
+       "& out) -> base::Status {\n";
   std::vector<const Response*> order;
   for (const Response& r : op.responses) {
     if (!r.yaml) order.push_back(&r);
@@ -746,16 +748,15 @@ base::Result<std::string> Emitter::Parser(const Operation& op) const {
   for (const Response& r : op.responses) {
     if (r.yaml) order.push_back(&r);
   }
-  for (size_t i = 0; i < order.size(); ++i) {
-    const Response& r = *order[i];
-    std::string code = std::to_string(r.status);
-    std::string test = r.yaml    ? "a.Yaml(" + code + ")"
-                       : r.media ? "a.Media(" + code + ", " + CxxString(*r.media) + ")"
-                                 : "a.Json(" + code + ")";
-    std::string decode = r.yaml ? "a.DecodeYaml(out." + r.field + ")" : "a.Decode(out." + r.field + ")";
-    s += std::string(i ? " else if (" : "  if (") + test + ") {\n    TRY(" + decode + ");\n  }";
+  for (const Response* r : order) {
+    std::string code = std::to_string(r->status);
+    std::string test = r->yaml    ? "a.Yaml(" + code + ")"
+                       : r->media ? "a.Media(" + code + ", " + CxxString(*r->media) + ")"
+                                  : "a.Json(" + code + ")";
+    std::string decode = r->yaml ? "a.DecodeYaml(out." + r->field + ")" : "a.Decode(out." + r->field + ")";
+    s += "    if (" + test + ") return " + decode + ";\n";
   }
-  s += "\n  return out;\n}\n\n";
+  s += "    return base::Ok();\n  });\n}\n\n";
   return s;
 }
 

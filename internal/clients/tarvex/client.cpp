@@ -233,8 +233,9 @@ base::Result<std::shared_ptr<WrappedTarvexClientImpl>> NewTarvexClientWithCurren
   const logging::BuildIdentity& id = logging::ProgramIdentity();
   const std::string agent =
       base::Sprintf("app %s/%s; sdk tarvex-autogen/latest", logging::ModuleName(id), id.version);
-  apiclient::client::RequestEditorFn editor = [token, agent](const Context&, base::http::Request& req) {
-    req.headers.Set("Authorization", "Bearer " + token);
+  apiclient::client::RequestEditorFn editor = [bearer = "Bearer " + token, agent](const Context&,
+                                                                                  base::http::Request& req) {
+    req.headers.Set("Authorization", bearer);
     req.headers.Set("Tarvex-User-Agent", agent);
     return base::Ok();
   };

@@ -23,16 +23,12 @@ base::Result<base::http::Request> NewListItemsRequest(std::string_view server, s
 }
 
 base::Result<ListItemsResponse> ParseListItemsResponse(base::http::Response rsp) {
-  ListItemsResponse out;
-  Answer a(std::move(rsp), out.Body, out.HTTPResponse);
-  if (a.Json(200)) {
-    TRY(a.Decode(out.JSON200));
-  } else if (a.Json(404)) {
-    TRY(a.Decode(out.JSON404));
-  } else if (a.Yaml(200)) {
-    TRY(a.DecodeYaml(out.YAML200));
-  }
-  return out;
+  return ParseAnswer<ListItemsResponse>(std::move(rsp), [](const Answer& a, ListItemsResponse& out) -> base::Status {
+    if (a.Json(200)) return a.Decode(out.JSON200);
+    if (a.Json(404)) return a.Decode(out.JSON404);
+    if (a.Yaml(200)) return a.DecodeYaml(out.YAML200);
+    return base::Ok();
+  });
 }
 
 base::Result<base::http::Response> Client::ListItems(const Context& ctx, std::string_view shopId, const ListItemsParams* params, const Editors& editors) {
@@ -56,16 +52,12 @@ base::Result<base::http::Request> NewPutItemRequestWithBody(std::string_view ser
 }
 
 base::Result<PutItemResponse> ParsePutItemResponse(base::http::Response rsp) {
-  PutItemResponse out;
-  Answer a(std::move(rsp), out.Body, out.HTTPResponse);
-  if (a.Media(200, "application/json")) {
-    TRY(a.Decode(out.JSON200));
-  } else if (a.Media(200, "application/vnd.shelf+json")) {
-    TRY(a.Decode(out.ApplicationvndShelfJSON200));
-  } else if (a.Json(404)) {
-    TRY(a.Decode(out.JSON404));
-  }
-  return out;
+  return ParseAnswer<PutItemResponse>(std::move(rsp), [](const Answer& a, PutItemResponse& out) -> base::Status {
+    if (a.Media(200, "application/json")) return a.Decode(out.JSON200);
+    if (a.Media(200, "application/vnd.shelf+json")) return a.Decode(out.ApplicationvndShelfJSON200);
+    if (a.Json(404)) return a.Decode(out.JSON404);
+    return base::Ok();
+  });
 }
 
 base::Result<base::http::Response> Client::PutItem(const Context& ctx, std::string_view shopId, const Uuid& itemId, const Item& body, const Editors& editors) {
@@ -92,12 +84,10 @@ base::Result<base::http::Request> NewUploadRequestWithBody(std::string_view serv
 }
 
 base::Result<UploadResponse> ParseUploadResponse(base::http::Response rsp) {
-  UploadResponse out;
-  Answer a(std::move(rsp), out.Body, out.HTTPResponse);
-  if (a.Json(201)) {
-    TRY(a.Decode(out.JSON201));
-  }
-  return out;
+  return ParseAnswer<UploadResponse>(std::move(rsp), [](const Answer& a, UploadResponse& out) -> base::Status {
+    if (a.Json(201)) return a.Decode(out.JSON201);
+    return base::Ok();
+  });
 }
 
 base::Result<base::http::Response> Client::UploadWithBody(const Context& ctx, std::string_view shopId, int64_t part, std::string_view contentType, base::http::Body body, const Editors& editors) {
@@ -121,9 +111,7 @@ base::Result<base::http::Request> NewSetOpenRequestWithBody(std::string_view ser
 }
 
 base::Result<SetOpenResponse> ParseSetOpenResponse(base::http::Response rsp) {
-  SetOpenResponse out;
-  Answer(std::move(rsp), out.Body, out.HTTPResponse);
-  return out;
+  return ParseAnswer<SetOpenResponse>(std::move(rsp), [](const Answer&, SetOpenResponse&) { return base::Ok(); });
 }
 
 base::Result<base::http::Response> Client::SetOpen(const Context& ctx, std::string_view shopId, bool body, const Editors& editors) {
@@ -155,12 +143,10 @@ base::Result<base::http::Request> NewThingRequestWithBody(std::string_view serve
 }
 
 base::Result<ThingResponse> ParseThingResponse(base::http::Response rsp) {
-  ThingResponse out;
-  Answer a(std::move(rsp), out.Body, out.HTTPResponse);
-  if (a.Json(204)) {
-    TRY(a.Decode(out.JSON204));
-  }
-  return out;
+  return ParseAnswer<ThingResponse>(std::move(rsp), [](const Answer& a, ThingResponse& out) -> base::Status {
+    if (a.Json(204)) return a.Decode(out.JSON204);
+    return base::Ok();
+  });
 }
 
 base::Result<base::http::Response> Client::Thing(const Context& ctx, const std::optional<std::vector<::apiclient::client::Thing>>& body, const Editors& editors) {
