@@ -9,10 +9,18 @@
 # 10,000 documents over 60 us, and the peak at 10,000 over the peak at 1,000
 # (goal: at most 1.25).
 #
-#   bench/apply/run.sh [path/to/build]    (default: the release build)
+# The user CPU time of a run follows the machine's load. Given an earlier
+# tvxctl as well, the 10,000-document runs alternate between it and this one
+# (APPLY_ROUNDS rounds, default 5), and the last line also holds this one's
+# best CPU per document over the earlier one's: a ratio that the load moves
+# far less.
+#
+#   bench/apply/run.sh [path/to/build [path/to/earlier/tvxctl]]    (default: the release build)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build/release}
+baseline=${2:-}
+[[ -z $baseline || -x $baseline ]] || { echo "apply: $baseline is not a program" >&2; exit 1; }
 tvxctl=$build/cmd/tvxctl/tvxctl
 service=$build/bench/apply_service
 if [[ ! -x $tvxctl || ! -x $service ]]; then
@@ -45,13 +53,19 @@ mkdir -p "$work/home"
 export HOME=$work/home TARVEX_TOKEN=T0 TARVEX_ORG=acme TARVEX_APP=shop
 export TARVEX_API_PREFIX=http://127.0.0.1:$port
 
+# once PROGRAM N OUT: one apply of N documents; prints its user CPU (us) and
+# its peak (KiB).
+once() {
+  "$work/rusage" "$work/figures" "$1" apply -f "$work/docs-$2.yaml" 2>"$work/err" >"$3" ||
+    { cat "$work/err" >&2; exit 1; }
+  cat "$work/figures"
+}
+
 # run N: prints the best user CPU (us) and the peak (KiB) of three runs.
 run() {
   local best_cpu= peak=
   for _ in 1 2 3; do
-    "$work/rusage" "$work/figures" "$tvxctl" apply -f "$work/docs-$1.yaml" 2>"$work/err" >"$work/out-$1" ||
-      { cat "$work/err" >&2; exit 1; }
-    read -r cpu rss <"$work/figures"
+    read -r cpu rss < <(once "$tvxctl" "$1" "$work/out-$1")
     [[ -z $best_cpu || $cpu -lt $best_cpu ]] && best_cpu=$cpu
     [[ -z $peak || $rss -gt $peak ]] && peak=$rss
   done
@@ -72,15 +86,31 @@ fi
 
 read -r cpu1k rss1k < <(run 1000)
 read -r cpu10k rss10k < <(run 10000)
+# In turn with the earlier program: the best of each over the same stretch.
+base10k=0 ours10k=0
+if [[ -n $baseline ]]; then
+  for _ in $(seq "${APPLY_ROUNDS:-5}"); do
+    read -r cpu _ < <(once "$baseline" 10000 /dev/null)
+    [[ $base10k -eq 0 || $cpu -lt $base10k ]] && base10k=$cpu
+    read -r cpu _ < <(once "$tvxctl" 10000 "$work/out-10000")
+    [[ $ours10k -eq 0 || $cpu -lt $ours10k ]] && ours10k=$cpu
+  done
+fi
 for n in 1000 10000; do
   lines=$(wc -l <"$work/out-$n")
   [[ $lines -eq $((n + 1)) ]] || { echo "apply: $lines lines of output for $n documents" >&2; exit 1; }
 done
-python3 - "$cpu1k" "$rss1k" "$cpu10k" "$rss10k" <<'PY'
+python3 - "$cpu1k" "$rss1k" "$cpu10k" "$rss10k" "$base10k" "$ours10k" <<'PY'
 import sys
-cpu1k, rss1k, cpu10k, rss10k = map(int, sys.argv[1:])
+cpu1k, rss1k, cpu10k, rss10k, base10k, ours10k = map(int, sys.argv[1:])
 print(f"1,000 documents: user CPU {cpu1k / 1e3:.1f} ms ({cpu1k / 1000:.1f} us per document), peak {rss1k / 1024:.1f} MiB")
 print(f"10,000 documents: user CPU {cpu10k / 1e3:.1f} ms ({cpu10k / 10000:.1f} us per document), peak {rss10k / 1024:.1f} MiB")
 per_doc = cpu10k / 10000
-print(f"ratios: CPU per document {per_doc:.1f} us / 60 us = {per_doc / 60:.2f}; peak at 10,000 / peak at 1,000 = {rss10k / rss1k:.2f}")
+against = ""
+if base10k:
+    print(f"10,000 documents in turn: {ours10k / 10000:.1f} us per document, "
+          f"the earlier program {base10k / 10000:.1f} us")
+    against = f"; against the earlier program {ours10k / base10k:.2f}"
+print(f"ratios: CPU per document {per_doc:.1f} us / 60 us = {per_doc / 60:.2f}{against}; "
+      f"peak at 10,000 / peak at 1,000 = {rss10k / rss1k:.2f}")
 PY
