@@ -48,20 +48,24 @@ const Validatable& SchemaNamed(std::string_view name);
 
 const Validatable& ScoreDeployConfigSchema();
 
-// Validates `document`, then reads its JSON form into a new T with T's own
-// decoding (which drops the keys T does not know). Errors come back unchanged.
+// Validates `document`, then reads its JSON form into `out` (as a rule a new
+// T) with T's own decoding (which drops the keys T does not know). Errors
+// come back unchanged.
 template <class T>
-base::Result<T> ValidateAndConvert(const Validatable& schema, const nlohmann::json& document) {
+base::Status ValidateAndConvertInto(const Validatable& schema, const nlohmann::json& document, T& out) {
   TRY(schema.Validate(document));
-  T out{};
   // The document is read as its JSON text reads; that text is only written
   // when reading it could differ.
-  if (base::json::ReadsBackUnchanged(document)) {
-    TRY(base::json::Decode(document, out));
-    return out;
-  }
+  if (base::json::ReadsBackUnchanged(document)) return base::json::Decode(document, out);
   ASSIGN_OR_RETURN(std::string json, base::json::Marshal(document));
-  TRY(base::json::Unmarshal(json, out));
+  return base::json::Unmarshal(json, out);
+}
+
+// The same into a new T.
+template <class T>
+base::Result<T> ValidateAndConvert(const Validatable& schema, const nlohmann::json& document) {
+  T out{};
+  TRY(ValidateAndConvertInto(schema, document, out));
   return out;
 }
 

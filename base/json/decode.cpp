@@ -140,6 +140,8 @@ void Decoder::Member(std::string_view record, std::span<const std::string_view> 
     return;
   }
   const std::string_view outer = struct_;
+  // Room for the usual depth at once, rather than growing one level at a time.
+  if (fields_.capacity() == 0) fields_.reserve(8);
   fields_.push_back(keys[i]);
   struct_ = record;
   field(i);

@@ -1,6 +1,8 @@
 #include "base/textwidth/textwidth.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 
 namespace base::textwidth {
@@ -61,9 +63,19 @@ int RuneWidth(char32_t r) {
 
 size_t Width(std::string_view utf8) {
   size_t width = 0;
-  // ASCII, which most texts are throughout, one byte at a time: printable
-  // characters are one column wide, controls none.
+  // ASCII, which most texts are throughout: printable characters are one
+  // column wide, controls none. Eight bytes at a time while all eight are
+  // printable (none at 0x80 or above, below 0x20, or DEL); then one at a time.
   size_t ascii = 0;
+  constexpr uint64_t kOnes = 0x0101010101010101, kHigh = 0x8080808080808080;
+  for (; ascii + 8 <= utf8.size(); ascii += 8) {
+    uint64_t w = 0;
+    std::memcpy(&w, utf8.data() + ascii, sizeof w);
+    const uint64_t del = w ^ (0x7F * kOnes);
+    const uint64_t stop = (w | ((w - 0x20 * kOnes) & ~w) | ((del - kOnes) & ~del)) & kHigh;
+    if (stop != 0) break;
+    width += 8;
+  }
   for (; ascii < utf8.size(); ++ascii) {
     const auto b = static_cast<unsigned char>(utf8[ascii]);
     if (b >= 0x80) break;

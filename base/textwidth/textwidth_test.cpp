@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace base::textwidth {
 namespace {
 
@@ -40,6 +42,26 @@ TEST(TextWidth, Width) {
       {"\xed\xa0\x80", 3},  // surrogate
   };
   for (const Case& c : cases) EXPECT_EQ(Width(c.text), c.want) << c.text;
+}
+
+// Printable ASCII is read several bytes at a time: a control, DEL or a
+// longer character at any place of a long text still counts as it should.
+TEST(TextWidth, OddByteAtEveryPlaceOfLongText) {
+  struct Case {
+    std::string_view odd;
+    size_t width;
+  };
+  const Case cases[] = {{"\t", 0},   {"\x1f", 0}, {"\x7f", 0}, {"\xc2\x85", 0}, {"\xe4\xb8\xad", 2},
+                        {"\xff", 1}, {" ", 1},    {"~", 1},    {"\x80", 1}};
+  for (const Case& c : cases) {
+    for (size_t len = 0; len <= 20; ++len) {
+      for (size_t at = 0; at <= len; ++at) {
+        std::string text(len, 'a');
+        text.insert(at, c.odd);
+        EXPECT_EQ(Width(text), len + c.width) << testing::PrintToString(text);
+      }
+    }
+  }
 }
 
 TEST(TextWidth, RuneWidthAtRangeEdges) {

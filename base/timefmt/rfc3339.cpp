@@ -96,7 +96,39 @@ std::string FormatDateTime(const Time& t) {
   return out;
 }
 
+namespace {
+
+// The form the service writes, "2024-05-17T09:30:00Z", read at once: true and
+// `out` set when `text` is of exactly that form and every field in range.
+// Anything else, an error too, is left to the full reading below.
+bool ParseWholeSecondsUtc(std::string_view text, Time& out) {
+  if (text.size() != 20) return false;
+  const char* p = text.data();
+  if (p[4] != '-' || p[7] != '-' || p[10] != 'T' || p[13] != ':' || p[16] != ':' || p[19] != 'Z')
+    return false;
+  bool digits = true;
+  // The number of `n` digits at `at`; `digits` turns false at a byte that is none.
+  auto num = [p, &digits](size_t at, size_t n) {
+    unsigned v = 0;
+    for (size_t i = at; i < at + n; ++i) {
+      const unsigned d = static_cast<unsigned char>(p[i]) - unsigned{'0'};
+      digits &= d <= 9;
+      v = v * 10 + d;
+    }
+    return static_cast<int>(v % 10000);
+  };
+  const int year = num(0, 4), month = num(5, 2), day = num(8, 2);
+  const int hour = num(11, 2), minute = num(14, 2), second = num(17, 2);
+  if (!digits || month < 1 || month > 12 || hour >= 24 || minute >= 60 || second >= 60) return false;
+  if (day < 1 || day > detail::DaysIn(month, year)) return false;
+  out = Date(year, month, day, hour, minute, second, 0, 0);
+  return true;
+}
+
+}  // namespace
+
 Result<Time> ParseRFC3339(std::string_view text) {
+  if (Time t; ParseWholeSecondsUtc(text, t)) return t;
   std::string_view value = text;
   int64_t year = 0;
   int month = 0, day = 0, hour = 0, minute = 0, second = 0;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "base/format/format.hpp"
+
 namespace base::timefmt {
 namespace {
 
@@ -62,6 +66,29 @@ TEST(Rfc3339, ParseKeepsFractionAndOffset) {
   Result<Time> shifted = ParseRFC3339("2024-01-02T12:20:03+02:00");
   ASSERT_TRUE(shifted.has_value());
   EXPECT_TRUE(shifted->Equal(Date(2024, 1, 2, 10, 20, 3, 0, 0)));
+}
+
+// The common whole-second UTC form is read on a short path: every day of a
+// leap and a common year, and the ends of each field, read as the dates they name.
+TEST(Rfc3339, ParseWholeSecondsUtcAsDates) {
+  for (int year : {1, 1970, 2023, 2024, 9999}) {
+    for (int month = 1; month <= 12; ++month) {
+      for (int day = 1; day <= 31; ++day) {
+        const std::string text = Sprintf("%04d-%02d-%02dT23:59:59Z", year, month, day);
+        Result<Time> got = ParseRFC3339(text);
+        Result<Time> padded = ParseRFC3339(Sprintf("%04d-%02d-%02dT23:59:59.0Z", year, month, day));
+        ASSERT_EQ(got.has_value(), padded.has_value()) << text;
+        if (!got) {
+          EXPECT_EQ(got.error().Message(), "parsing time \"" + text + "\": day out of range");
+          continue;
+        }
+        EXPECT_EQ(*got, Date(year, month, day, 23, 59, 59, 0, 0)) << text;
+        EXPECT_EQ(*got, *padded) << text;
+        EXPECT_EQ(got->Offset(), 0) << text;
+        EXPECT_EQ(FormatRFC3339(*got), text);
+      }
+    }
+  }
 }
 
 TEST(Rfc3339, ParseErrors) {

@@ -3,6 +3,7 @@
 #include <yaml.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string_view>
 
@@ -190,7 +191,8 @@ QuickReader::Step QuickReader::Next(int max_depth, std::optional<Document>& out)
     return Step::kEnd;
   }
   size_t bytes = region_end - content;
-  auto storage = std::make_shared<Document::Storage>(std::clamp<size_t>(bytes * 12 + 256, 1024, 64 * 1024));
+  std::shared_ptr<Document::Storage> storage =
+      NewStorage(std::clamp<size_t>(bytes * 12 + 256, 1024, 64 * 1024));
   // The document's text is copied once; its scalars are views into the copy.
   std::string_view text = storage->Copy(std::string_view(At(content), bytes));
   const Node* root = Parse(text, content_line, max_depth, *storage);
@@ -202,6 +204,20 @@ QuickReader::Step QuickReader::Next(int max_depth, std::optional<Document>& out)
   ended_ = at_eof;
   Drop(start_);
   return Step::kDocument;
+}
+
+std::shared_ptr<Document::Storage> QuickReader::NewStorage(size_t initial) {
+  // Documents are most often read and dropped one after another: the last
+  // one's storage serves again when nothing else holds it and it is large
+  // enough, which saves two allocations a document.
+  if (spare_ && spare_.use_count() == 1 && spare_->first_size >= initial) {
+    // Whoever dropped the last other hold on it is done with its contents.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    spare_->arena.release();
+    return spare_;
+  }
+  spare_ = std::make_shared<Document::Storage>(initial);
+  return spare_;
 }
 
 // Lines of `key: value` and `key:` (a nested mapping on the lines below), each

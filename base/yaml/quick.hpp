@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -73,6 +74,9 @@ class QuickReader {
   };
   std::vector<Open> open_;
   std::vector<const Node*> pending_;
+  // The storage of the last document, taken again once that document is gone.
+  std::shared_ptr<Document::Storage> spare_;
+  std::shared_ptr<Document::Storage> NewStorage(size_t initial);
 };
 
 }  // namespace base::yaml::internal

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/format/format.hpp"
@@ -240,6 +241,33 @@ TEST(YamlQuick, RandomStreamsReadAsLibyamlReadsThem) {
 }
 
 // The common shapes are read here, not handed to libyaml.
+// A document that is dropped leaves its room to the next; one that is kept
+// keeps its tree whatever is read after it, larger or smaller.
+TEST(YamlQuick, KeptDocumentsKeepTheirTrees) {
+  std::string text;
+  for (int i = 0; i < 8; ++i) {
+    text += "---\nkey" + std::to_string(i) + ": " + std::string(i % 3 ? 3 : 300, static_cast<char>('a' + i)) +
+            "\nnested:\n  inner: v" + std::to_string(i) + "\n";
+  }
+  Reader libyaml(Over(text, size_t{1} << 30), {}, internal::LibyamlOnly{});
+  const std::vector<std::string> want = Outcome(libyaml);
+  for (size_t keep_every : {1, 2, 3, 100}) {
+    Reader quick(text);
+    std::vector<std::pair<size_t, Document>> kept;
+    std::vector<std::string> got;
+    for (size_t i = 0;; ++i) {
+      Result<std::optional<Document>> doc = quick.Next();
+      ASSERT_TRUE(doc) << doc.error().Message();
+      if (!*doc) break;
+      got.push_back(Dump((*doc)->Root()));
+      if (i % keep_every == 0) kept.emplace_back(i, std::move(**doc));
+    }
+    got.push_back("end");
+    EXPECT_EQ(got, want) << "keeping every " << keep_every;
+    for (const auto& [i, doc] : kept) EXPECT_EQ(Dump(doc.Root()), want[i]) << "document " << i;
+  }
+}
+
 TEST(YamlQuick, ReadsTheCommonShapeItself) {
   const std::string text =
       "# applications\n---\napiVersion: v1\nkind: Application\nmetadata:\n  id: app-1\n  name: 'A'\n"

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <memory_resource>
 #include <new>
 #include <span>
@@ -14,7 +15,15 @@
 namespace base::yaml {
 
 struct Document::Storage {
-  explicit Storage(size_t initial = 64 * 1024) : arena(initial) {}
+  // The first block is a plain allocation of its own: asked of the arena's
+  // upstream it would be an aligned one, which costs several times more, and
+  // every document makes one.
+  explicit Storage(size_t initial = 64 * 1024)
+      : first(std::make_unique_for_overwrite<char[]>(initial)),
+        first_size(initial),
+        arena(first.get(), initial) {}
+  std::unique_ptr<char[]> first;
+  size_t first_size;
   std::pmr::monotonic_buffer_resource arena;
 
   std::string_view Copy(std::string_view s) {

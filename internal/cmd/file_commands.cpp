@@ -2,6 +2,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <typeinfo>
 
 #include "internal/clierr/clierr.hpp"
 #include "internal/cmd/commands.hpp"
@@ -63,26 +64,29 @@ class TableRow final : public printer::TablePrintable {
   }
   base::Result<std::vector<std::string>> GetTableFieldsValues() const override {
     if (rare_ && rare_->error) return base::Fail(*rare_->error);
-    std::vector<std::string> out;
-    if (!cells_) return out;
+    std::vector<std::string_view> cells;
+    TableFieldsValuesInPlace(cells);
+    return std::vector<std::string>(cells.begin(), cells.end());
+  }
+  // The table printer asks twice per row (to measure, then to lay out): the
+  // cells are read where they are packed.
+  bool TableFieldsValuesInPlace(std::vector<std::string_view>& cells) const override {
+    if (rare_ && rare_->error) return false;
+    cells.clear();
+    if (!cells_) return true;
     auto get = [this](size_t at) {
       uint32_t size = 0;
       std::memcpy(&size, cells_.get() + at, sizeof size);
       return size;
     };
     const uint32_t total = get(0);
-    // The table printer asks twice per row (to measure, then to lay out):
-    // the list is sized before it is filled.
-    size_t count = 0;
-    for (size_t at = sizeof total; at < total; at += sizeof(uint32_t) + get(at)) ++count;
-    out.reserve(count);
     for (size_t at = sizeof total; at < total;) {
       const uint32_t size = get(at);
       at += sizeof size;
-      out.emplace_back(cells_.get() + at, size);
+      cells.emplace_back(cells_.get() + at, size);
       at += size;
     }
-    return out;
+    return true;
   }
   // Only for the printable form: a table printer never asks for it.
   friend void WriteJson(base::json::Writer& w, const TableRow&) { w.Null(); }
@@ -113,15 +117,17 @@ base::Status doOnlyFilesCrudCmd(Tvxctl& tvx, const std::vector<std::string>& pat
 
   const config::Config& cfg = tvx.Config;
   std::vector<std::string> invalid;
+  const entities::OptId org = Configured(cfg.Org), app = Configured(cfg.App), env = Configured(cfg.Env);
   for (const entities::EntityPtr& doc : read.entities) {
-    doc->SetIds(Configured(cfg.Org), Configured(cfg.App), Configured(cfg.Env));
+    doc->SetIds(org, app, env);
     if (!doc->ValidateIds()) {
       invalid.push_back(base::Sprintf("context \"%s\" is not specific enough trying to resolve %s",
                                       doc->GetFullID(), doc->GetKind()));
     }
-    if (const auto* value = dynamic_cast<const entities::Value*>(doc.get());
-        value != nullptr && action != FilesAction::kDelete) {
-      if (base::Status st = entities::CheckSecretContent(*value); !st)
+    // Value is final: its type alone tells, without a search of the class tree.
+    const entities::Entity& entity = *doc;
+    if (action != FilesAction::kDelete && typeid(entity) == typeid(entities::Value)) {
+      if (base::Status st = entities::CheckSecretContent(static_cast<const entities::Value&>(entity)); !st)
         invalid.push_back(st.error().Message());
     }
   }

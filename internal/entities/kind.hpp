@@ -117,6 +117,9 @@ base::Status CheckEnv(const OptId& env);
 // A point in time in its default text form: "2024-05-17 09:30:00 +0000 UTC".
 std::string TimeCell(const base::timefmt::Time& t);
 
-inline base::Result<std::vector<std::string>> Cells(std::vector<std::string> cells) { return cells; }
+// The cells of a row, each copied once from where it is.
+inline base::Result<std::vector<std::string>> Cells(std::initializer_list<std::string_view> cells) {
+  return std::vector<std::string>(cells.begin(), cells.end());
+}
 
 }  // namespace tvx::entities::kind

@@ -10,10 +10,12 @@
 namespace tvx::files {
 namespace {
 
+// The record is read where it is kept, rather than moved there.
 template <class T>
 base::Result<entities::EntityPtr> As(const schemas::Validatable& schema, const nlohmann::json& doc) {
-  ASSIGN_OR_RETURN(T record, schemas::ValidateAndConvert<T>(schema, doc));
-  return std::make_shared<T>(std::move(record));
+  auto record = std::make_shared<T>();
+  TRY(schemas::ValidateAndConvertInto(schema, doc, *record));
+  return record;
 }
 
 struct DocumentKind {

@@ -111,13 +111,23 @@ class TablePrinter final : public Printer {
     if (!names)
       return base::Fail(NewPrintingError(base::Errorf("failed to get table names: %w", names.error())));
     layout.Measure(*names);
+    // Cells that a row holds ready are read in place.
+    std::vector<std::string_view> cells;
     for (const TablePrintable* row : rows) {
+      if (row->TableFieldsValuesInPlace(cells)) {
+        layout.Measure(cells);
+        continue;
+      }
       ASSIGN_OR_RETURN(std::vector<std::string> values, values_of(*row));
       layout.Measure(values);
     }
     std::string text;
     layout.Append(*names, text);
     for (const TablePrintable* row : rows) {
+      if (row->TableFieldsValuesInPlace(cells)) {
+        layout.Append(cells, text);
+        continue;
+      }
       ASSIGN_OR_RETURN(std::vector<std::string> values, values_of(*row));
       layout.Append(values, text);
     }

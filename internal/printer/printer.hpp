@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -24,6 +25,13 @@ class TablePrintable {
   virtual ~TablePrintable() = default;
   virtual base::Result<std::vector<std::string>> GetTableFieldsNames() const = 0;
   virtual base::Result<std::vector<std::string>> GetTableFieldsValues() const = 0;
+  // The same cells as views into the row itself, for a row that holds them
+  // ready: true when `cells` now holds them. Rows without such a form leave
+  // it to GetTableFieldsValues.
+  virtual bool TableFieldsValuesInPlace(std::vector<std::string_view>& cells) const {
+    (void)cells;
+    return false;
+  }
 };
 
 // "failed to print an object: %v"; unwraps to its cause.
@@ -209,10 +217,13 @@ class TableLayout {
  public:
   void Measure(const std::vector<std::string>& line);
   void Append(const std::vector<std::string>& line, std::string& out);
+  void Measure(std::span<const std::string_view> line);
+  void Append(std::span<const std::string_view> line, std::string& out);
 
  private:
   std::vector<size_t> widths_;
-  std::vector<std::string_view> rest_;  // what is left of each cell of the line being appended
+  std::vector<std::string_view> rest_;   // what is left of each cell of the line being appended
+  std::vector<std::string_view> views_;  // a line of texts, seen as views
 };
 
 }  // namespace tvx::printer

@@ -18,6 +18,16 @@ bool TakeLine(std::string_view& rest, std::string_view& line) {
 }  // namespace
 
 void TableLayout::Measure(const std::vector<std::string>& line) {
+  views_.assign(line.begin(), line.end());
+  Measure(std::span<const std::string_view>(views_));
+}
+
+void TableLayout::Append(const std::vector<std::string>& line, std::string& out) {
+  views_.assign(line.begin(), line.end());
+  Append(std::span<const std::string_view>(views_), out);
+}
+
+void TableLayout::Measure(std::span<const std::string_view> line) {
   if (widths_.size() < line.size()) widths_.resize(line.size(), 0);
   for (size_t col = 0; col < line.size(); ++col) {
     std::string_view rest = line[col];
@@ -30,7 +40,7 @@ void TableLayout::Measure(const std::vector<std::string>& line) {
   }
 }
 
-void TableLayout::Append(const std::vector<std::string>& line, std::string& out) {
+void TableLayout::Append(std::span<const std::string_view> line, std::string& out) {
   // Each cell is read line by line in place; a cell out of lines shows empty.
   rest_.assign(line.begin(), line.end());
   bool more = true;

@@ -53,9 +53,7 @@ base::Result<const M*> Model(const std::optional<M>& m, const char* context) {
 }
 
 // The not-found error of a read: `format` names the object, and wraps ErrObjectNotFound.
-inline base::Error NotFound(const char* format, std::string_view id) {
-  return base::Errorf(format, id, ErrObjectNotFound());
-}
+base::Error NotFound(std::string_view format, std::string_view id);
 
 // How one call is read: the context of its own failures, the one status it
 // expects and the ApiError message of any other, and for a read the
@@ -68,17 +66,19 @@ struct Call {
   std::string_view id = {};
 };
 
-// The status of an answer that carries no model.
+// The status of an answer that carries no model. The answer is read where
+// it is: it holds the whole exchange, and moving it costs more than reading it.
 template <class R>
 base::Status Answered(base::Result<R> r, const Call& call) {
-  ASSIGN_OR_RETURN(R rsp, Sent(std::move(r), call.context));
-  return Expect(rsp, call.status, call.unexpected);
+  if (!r) return base::Fail(base::Errorf(call.context, r.error()));
+  return Expect(*r, call.status, call.unexpected);
 }
 
 // The model that the client decoded for the expected status.
 template <class R, class M>
 base::Result<M> Answered(base::Result<R> r, std::optional<M> R::*model, const Call& call) {
-  ASSIGN_OR_RETURN(R rsp, Sent(std::move(r), call.context));
+  if (!r) return base::Fail(base::Errorf(call.context, r.error()));
+  R& rsp = *r;
   if (call.not_found != nullptr && rsp.StatusCode() == 404) {
     return base::Fail(NotFound(call.not_found, call.id));
   }

@@ -53,14 +53,17 @@ class ResourceOrganization final : public Base {
 
 // --- Application ---
 
-EntityPtr applicationToObject(const api::ApplicationResponse& m) {
+// A single answer (an rvalue) gives its texts up to the entity; a list's are copied.
+template <class M>
+EntityPtr applicationToObject(M&& m) {
   auto e = NewEntity<entities::Application>("Application");
-  e->Metadata.Id = m.Id;
-  e->Metadata.OrgId = m.OrgId;
-  e->Entity.Name = m.Name;
+  e->Metadata.Id = std::forward<M>(m).Id;
+  e->Metadata.OrgId = std::forward<M>(m).OrgId;
+  e->Entity.Name = std::forward<M>(m).Name;
   // The service sends this time as text; one that does not read is no time at all.
   base::Result<base::timefmt::Time> created = base::timefmt::ParseRFC3339(m.CreatedAt);
-  e->Status = entities::ApplicationStatus{created.value_or(base::timefmt::Time()), m.CreatedBy};
+  e->Status =
+      entities::ApplicationStatus{created.value_or(base::timefmt::Time()), std::forward<M>(m).CreatedBy};
   return e;
 }
 
@@ -78,7 +81,7 @@ class ResourceApplication final : public Base {
                                       &api::CreateApplicationResponse::JSON201,
                                       {"failed to create an application: %w", 201,
                                        "create application request returned unexpected status code"}));
-    return applicationToObject(m);
+    return applicationToObject(std::move(m));
   }
   base::Result<EntityPtr> UpdateObject(const entities::Entity& entity) override {
     ASSIGN_OR_RETURN(const entities::Application* app, ToSpecificEntity<entities::Application>(entity));
@@ -89,7 +92,7 @@ class ResourceApplication final : public Base {
                                       &api::PatchApplicationResponse::JSON200,
                                       {"failed to update an application: %w", 200,
                                        "update application request returned unexpected status code"}));
-    return applicationToObject(m);
+    return applicationToObject(std::move(m));
   }
   base::Status DeleteObject(std::string_view full_id, std::string_view, bool) override {
     return Answered(
@@ -104,7 +107,7 @@ class ResourceApplication final : public Base {
                                       {"failed to get an application: %w", 200,
                                        "get application request returned unexpected status code",
                                        "application '%s' doesn't exists: %w", full_id}));
-    return applicationToObject(m);
+    return applicationToObject(std::move(m));
   }
   base::Result<std::vector<EntityPtr>> ListObjects(std::string_view full_id, std::string_view) override {
     constexpr const char* kContext = "failed to list applications: %w";
@@ -141,16 +144,17 @@ class ResourceApplication final : public Base {
 
 // --- Environment ---
 
-base::Result<EntityPtr> fromEnvironmentResponse(const std::string& org, const std::string& app,
-                                                const api::EnvironmentResponse& m) {
+// As applicationToObject, an rvalue answer gives its texts up.
+template <class M>
+base::Result<EntityPtr> fromEnvironmentResponse(const std::string& org, const std::string& app, M&& m) {
   auto e = NewEntity<entities::Environment>("Environment");
   e->Metadata.OrgId = org;
   e->Metadata.AppId = app;
-  e->Metadata.Id = m.Id;
-  e->Entity.Name = m.Name;
-  e->Entity.Type = m.Type;
+  e->Metadata.Id = std::forward<M>(m).Id;
+  e->Entity.Name = std::forward<M>(m).Name;
+  e->Entity.Type = std::forward<M>(m).Type;
   if (m.FromDeploy) e->Entity.FromDeploy = m.FromDeploy->Id;
-  entities::EnvironmentStatus status{m.CreatedAt, m.CreatedBy, std::nullopt};
+  entities::EnvironmentStatus status{m.CreatedAt, std::forward<M>(m).CreatedBy, std::nullopt};
   if (m.LastDeploy) {
     EntityPtr last = deploymentToObject(org, app, *m.LastDeploy);
     status.LastDeploy = static_cast<const entities::Deployment&>(*last);
@@ -174,7 +178,7 @@ class ResourceEnvironment final : public Base {
                                       &api::CreateEnvironmentResponse::JSON201,
                                       {"failed to create an environment: %w", 201,
                                        "create environment request returned unexpected status code"}));
-    return fromEnvironmentResponse(org, app, m);
+    return fromEnvironmentResponse(org, app, std::move(m));
   }
   // Only the name may change: the type and the source deployment are never sent.
   base::Result<EntityPtr> UpdateObject(const entities::Entity& entity) override {
@@ -187,7 +191,7 @@ class ResourceEnvironment final : public Base {
                                       &api::UpdateEnvironmentResponse::JSON200,
                                       {"failed to update an environment: %w", 200,
                                        "update environment request returned unexpected status code"}));
-    return fromEnvironmentResponse(org, app, m);
+    return fromEnvironmentResponse(org, app, std::move(m));
   }
   base::Status ValidateUpdateForUnmodifiableFields(const entities::Entity& existing,
                                                    const entities::Entity& updated) override {
@@ -195,7 +199,10 @@ class ResourceEnvironment final : public Base {
     if (!old_env) return base::Fail(base::Errorf("failed to converting an entity: %w", old_env.error()));
     base::Result<const entities::Environment*> new_env = ToSpecificEntity<entities::Environment>(updated);
     if (!new_env) return base::Fail(base::Errorf("failed to converting an entity: %w", new_env.error()));
-    if ((*old_env)->Entity.FromDeploy.value_or("") != (*new_env)->Entity.FromDeploy.value_or("")) {
+    auto from_deploy = [](const entities::Environment* env) -> std::string_view {
+      return env->Entity.FromDeploy ? std::string_view(*env->Entity.FromDeploy) : std::string_view();
+    };
+    if (from_deploy(*old_env) != from_deploy(*new_env)) {
       return base::Fail(base::NewError("cannot modify entity from deploy"));
     }
     if ((*old_env)->Entity.Type != (*new_env)->Entity.Type) {
@@ -217,7 +224,7 @@ class ResourceEnvironment final : public Base {
                          {"failed to get an environment: %w", 200,
                           "get environment request returned unexpected status code",
                           "environment '%s' doesn't exists: %w", full_id}));
-    return fromEnvironmentResponse(org, app, m);
+    return fromEnvironmentResponse(org, app, std::move(m));
   }
   base::Result<std::vector<EntityPtr>> ListObjects(std::string_view full_id, std::string_view) override {
     std::string org = extractOrgID(full_id), app = extractAppID(full_id);

@@ -9,6 +9,7 @@
 #include "apiclient/client/construct.hpp"
 #include "base/json/writer.hpp"
 #include "internal/entities/entities.hpp"
+#include "internal/tarvex/adapter.hpp"
 #include "internal/tarvex/errors.hpp"
 #include "internal/tarvex/tarvex.hpp"
 
@@ -735,3 +736,32 @@ TEST_F(AdaptersTest, ArtefactVersionAnswers) {
 
 }  // namespace
 }  // namespace tvx::tarvex
+
+namespace tvx::tarvex::adapter {
+namespace {
+
+// The not-found error is filled in by hand: it must be the error the
+// formatter makes, in text, type and what it wraps, whatever the ID holds.
+TEST(NotFoundError, SameAsFormatted) {
+  const struct {
+    std::string_view format, id;
+  } cases[] = {
+      {"application '%s' doesn't exists: %w", "/orgs/acme/apps/shop"},
+      {"value '%s' doesn't exists: %w", "/orgs/a%sb/apps/%w/values/100%"},
+      {"environment type '%s' doesn't exists: %w", ""},
+      {"%w before %s", "x"},
+      {"width %5s: %w", "x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.format) + " / " + std::string(c.id));
+    base::Error got = NotFound(c.format, c.id);
+    base::Error want = base::Errorf(c.format, c.id, ErrObjectNotFound());
+    EXPECT_EQ(got.Message(), want.Message());
+    EXPECT_EQ(got.TypeName(), want.TypeName());
+    EXPECT_EQ(base::Is(got, ErrObjectNotFound()), base::Is(want, ErrObjectNotFound()));
+    ASSERT_EQ(got.Causes().size(), want.Causes().size());
+  }
+}
+
+}  // namespace
+}  // namespace tvx::tarvex::adapter

@@ -15,25 +15,11 @@ class tarvexAPI final : public CrudApi {
     return r->CreateObject(entity);
   }
 
-  base::Result<EntityPtr> UpdateObject(const Entity& entity) override {
-    // One resource reads the object and writes it: they hold no state of their own.
-    const std::string kind = entity.GetKind();
-    std::unique_ptr<Resource> r = resourceForKind_(kind);
-    base::Result<EntityPtr> existing = r ? r->GetObject(entity.GetFullID(), kind)
-                                         : base::Result<EntityPtr>(base::Fail(unsupportedGet(kind)));
-    if (!existing) return base::Fail(base::Errorf("failed to update an object: %w", existing.error()));
-    if (base::Status st = r->ValidateUpdateForUnmodifiableFields(**existing, entity); !st) {
-      return base::Fail(base::Errorf("cannot update an object: %w", st.error()));
-    }
-    return r->UpdateObject(entity);
-  }
+  base::Result<EntityPtr> UpdateObject(const Entity& entity) override { return Update(entity, false); }
 
   base::Result<EntityPtr> CreateOrUpdateObject(const Entity& entity) override {
-    if (!entity.GetID().empty()) {
-      base::Result<EntityPtr> updated = UpdateObject(entity);
-      if (updated || !base::Is(updated.error(), ErrObjectNotFound())) return updated;
-    }
-    return CreateObject(entity);
+    if (entity.GetID().empty()) return CreateObject(entity);
+    return Update(entity, true);
   }
 
   base::Status DeleteObject(std::string_view full_id, std::string_view kind, bool force) override {
@@ -55,6 +41,31 @@ class tarvexAPI final : public CrudApi {
   }
 
  private:
+  // Reads the object and writes it through one resource: resources hold no
+  // state of their own. With `or_create`, a failure that means the object is
+  // not there creates it instead; that failure is then never shown, so it is
+  // not wrapped first.
+  base::Result<EntityPtr> Update(const Entity& entity, bool or_create) {
+    const std::string kind = entity.GetKind();
+    std::unique_ptr<Resource> r = resourceForKind_(kind);
+    auto missing = [or_create](const base::Error& e) {
+      return or_create && base::Is(e, ErrObjectNotFound());
+    };
+    base::Result<EntityPtr> existing = r ? r->GetObject(entity.GetFullID(), kind)
+                                         : base::Result<EntityPtr>(base::Fail(unsupportedGet(kind)));
+    if (!existing) {
+      if (r && missing(existing.error())) return r->CreateObject(entity);
+      return base::Fail(base::Errorf("failed to update an object: %w", existing.error()));
+    }
+    if (base::Status st = r->ValidateUpdateForUnmodifiableFields(**existing, entity); !st) {
+      if (missing(st.error())) return r->CreateObject(entity);
+      return base::Fail(base::Errorf("cannot update an object: %w", st.error()));
+    }
+    base::Result<EntityPtr> updated = r->UpdateObject(entity);
+    if (!updated && missing(updated.error())) return r->CreateObject(entity);
+    return updated;
+  }
+
   ResourceForKind resourceForKind_;
 };
 

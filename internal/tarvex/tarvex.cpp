@@ -1,5 +1,6 @@
 #include "internal/tarvex/tarvex.hpp"
 
+#include <algorithm>
 #include <map>
 
 #include "internal/tarvex/adapter.hpp"
@@ -7,6 +8,23 @@
 namespace tvx::tarvex {
 
 namespace adapter {
+
+base::Error NotFound(std::string_view format, std::string_view id) {
+  // A new object meets this error on every apply, and throws it away: the
+  // two directives are filled in place rather than through the formatter,
+  // to the same text and the same wrapping.
+  const size_t s = format.find("%s");
+  const size_t w = s == std::string_view::npos ? s : format.find("%w", s + 2);
+  if (w == std::string_view::npos || std::count(format.begin(), format.end(), '%') != 2) {
+    return base::Errorf(format, id, ErrObjectNotFound());
+  }
+  const std::string& cause = ErrObjectNotFound().Message();
+  std::string text;
+  text.reserve(format.size() - 4 + id.size() + cause.size());
+  text.append(format.substr(0, s)).append(id).append(format.substr(s + 2, w - s - 2)).append(cause);
+  text.append(format.substr(w + 2));
+  return base::Error::Wrapping(std::move(text), {ErrObjectNotFound()});
+}
 
 const apiclient::client::Context& Background() {
   static const apiclient::client::Context ctx = apiclient::client::Context::Background();
