@@ -78,6 +78,30 @@ TEST_F(ReaderTest, DirectoryOneLevelInNameOrder) {
   EXPECT_TRUE(without.errors.empty());
 }
 
+// The four top-level keys are matched exactly, a key of the same length
+// under another name or case does not stand in for one, and the first one
+// missing in their order is the one named.
+TEST_F(ReaderTest, TopLevelKeysAreMatchedExactly) {
+  const struct {
+    std::string_view doc, missing;
+  } cases[] = {
+      {"apiversion: v\nkind: Application\nmetadata: {}\nentity: {}\n", "apiVersion"},
+      {"apiVersion: v\nKind: Application\nmetadata: {}\nentity: {}\n", "kind"},
+      {"apiVersion: v\nkind: Application\nmetadatA: {}\nentity: {}\n", "metadata"},
+      {"apiVersion: v\nkind: Application\nmetadata: {}\nentitY: {}\nextra: {}\n", "entity"},
+      {"entity: {}\nmetadata: {}\nkinds: Application\napiVersion: v\n", "kind"},
+      {"x: 1\n", "apiVersion"},
+  };
+  for (const auto& c : cases) {
+    dir_.Write("doc.yaml", std::string(c.doc));
+    ReadResult r = Read({"doc.yaml"});
+    EXPECT_TRUE(r.entities.empty()) << c.doc;
+    EXPECT_EQ(Texts(r), Strings{Path("doc.yaml") + ", document 0: top level " + std::string(c.missing) +
+                                " property not present"})
+        << c.doc;
+  }
+}
+
 TEST_F(ReaderTest, FailuresAreCollected) {
   dir_.Write("docs.yaml",
              "---\n---\n"                                                    // 0: empty, skipped
