@@ -56,8 +56,8 @@ base::Result<std::shared_ptr<Client>> NewClient(Config& config) {
       kept.app = cfg->InternalApp;
       kept.agent = tarvexUserAgent(cfg->InternalApp, SdkIdentity());
     }
-    req.headers.Add("Authorization", kept.bearer);
-    req.headers.Add("Tarvex-User-Agent", kept.agent);
+    req.headers.Append("Authorization", kept.bearer);
+    req.headers.Append("Tarvex-User-Agent", kept.agent);
     return base::Ok();
   };
   client::ClientEditorFn option = [&](client::Client& c) {

@@ -6,23 +6,30 @@
 
 namespace apiclient::client::rt {
 
+RequestBuilder::RequestBuilder(std::string_view method, std::string_view server)
+    : method_(method), server_(server) {
+  // Room for the usual URL, which the path's pieces then fill without regrowing.
+  url_.reserve(server.size() + kPathRoom);
+  if (base::url::AppendJoinPrefix(url_, server)) path_start_ = url_.size();
+}
+
 RequestBuilder& RequestBuilder::Literal(std::string_view s) {
-  path_ += s;
+  url_ += s;
   return *this;
 }
 
 RequestBuilder& RequestBuilder::Segment(std::string_view s) {
-  base::url::AppendEscapedPathSegment(path_, s);
+  base::url::AppendEscapedPathSegment(url_, s);
   return *this;
 }
 
 RequestBuilder& RequestBuilder::Segment(int64_t v) {
-  path_ += std::to_string(v);
+  url_ += std::to_string(v);
   return *this;
 }
 
 RequestBuilder& RequestBuilder::Segment(const Uuid& v) {
-  path_ += v.String();
+  url_ += v.String();
   return *this;
 }
 
@@ -75,7 +82,13 @@ void RequestBuilder::Body(std::string_view content_type, base::http::Body body) 
 base::Result<base::http::Request> RequestBuilder::Build() {
   std::optional<std::string> query;
   if (!query_.empty()) query = base::url::EncodeQuery(query_);
-  base::Result<std::string> url = base::url::JoinPathText(server_, path_, query);
+  base::Result<std::string> url;
+  if (path_start_ > 0 && base::url::PathAppends(Path())) {
+    if (query) url_.append("?").append(*query);
+    url = std::move(url_);
+  } else {
+    url = base::url::JoinPathText(server_, Path(), query);
+  }
   // The request is made in its result's room, which is the one way out.
   base::Result<base::http::Request> out(std::in_place);
   if (!url) {
@@ -90,7 +103,7 @@ base::Result<base::http::Request> RequestBuilder::Build() {
   std::vector<base::http::HeaderField> fields;
   fields.reserve(headers_.size() + 3);
   req.headers = base::http::Headers(std::move(fields));
-  if (content_type_) req.headers.Add("Content-Type", std::string(*content_type_));
+  if (content_type_) req.headers.Append("Content-Type", *content_type_);
   for (auto& [name, value] : headers_) req.headers.Set(std::move(name), std::move(value));
   req.body = std::move(body_);
   return out;

@@ -22,10 +22,7 @@ namespace apiclient::client::rt {
 // parameters and the body, put together by Build.
 class RequestBuilder {
  public:
-  RequestBuilder(std::string_view method, std::string_view server) : method_(method), server_(server) {
-    // Room for the usual path, which its pieces then fill without regrowing.
-    path_.reserve(kPathRoom);
-  }
+  RequestBuilder(std::string_view method, std::string_view server);
 
   // A piece of the path template, as it stands.
   RequestBuilder& Literal(std::string_view s);
@@ -56,9 +53,15 @@ class RequestBuilder {
 
  private:
   static constexpr size_t kPathRoom = 96;
+  // The path as it is put together: right behind the server's part of the
+  // URL where joining the two is appending (the usual case, so that the URL
+  // is spelled in place), else alone.
+  std::string_view Path() const { return std::string_view(url_).substr(path_start_); }
+
   std::string method_;
   std::string_view server_;
-  std::string path_;
+  std::string url_;
+  size_t path_start_ = 0;
   base::url::Values query_;
   std::vector<std::pair<std::string, std::string>> headers_;
   std::optional<std::string_view> content_type_;

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace base::http {
 namespace {
 
@@ -19,7 +23,7 @@ constexpr auto kTokenChars = [] {
   return t;
 }();
 
-bool IsToken(std::string_view s) {
+[[gnu::always_inline]] inline bool IsToken(std::string_view s) {
   // Without a branch per byte: names are short and almost always tokens.
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const std::size_t n = s.size();
@@ -37,10 +41,29 @@ bool EndsALine(char c) { return c == '\r' || c == '\n' || c == '\0'; }
 constexpr uint64_t kOnes = ~uint64_t{0} / 255;
 
 // Whether some byte of `s` is below `limit` (at most 128), or is DEL when
-// `del`: eight bytes at a time, the last eight overlapping the others, as
-// every request's URL and header values pass through here.
+// `del`: sixteen or eight bytes at a time, the last block overlapping the
+// others, as every request's URL and header values pass through here.
 bool AnyByteBelow(std::string_view s, unsigned limit, bool del) {
   const std::size_t n = s.size();
+#if defined(__SSE2__)
+  if (n >= 16) {
+    const __m128i floor = _mm_set1_epi8(static_cast<char>(limit));
+    const __m128i del_byte = _mm_set1_epi8(0x7f);
+    // All ones where a byte is at least the limit (the larger of the two is
+    // the byte itself), and where a byte is DEL.
+    __m128i at_least = _mm_set1_epi8(-1);
+    __m128i dels = _mm_setzero_si128();
+    auto block = [&](std::size_t at) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + at));
+      at_least = _mm_and_si128(at_least, _mm_cmpeq_epi8(_mm_max_epu8(v, floor), v));
+      if (del) dels = _mm_or_si128(dels, _mm_cmpeq_epi8(v, del_byte));
+    };
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) block(i);
+    if (i < n) block(n - 16);
+    return _mm_movemask_epi8(at_least) != 0xffff || _mm_movemask_epi8(dels) != 0;
+  }
+#endif
   if (n < 8) {
     bool found = false;
     for (char c : s) {

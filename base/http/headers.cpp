@@ -1,11 +1,17 @@
 #include "base/http/headers.hpp"
 
 #include <algorithm>
+#include <tuple>
 
 namespace base::http {
 
 void Headers::Add(std::string name, std::string value) {
   fields_.emplace_back(std::move(name), std::move(value));
+}
+
+void Headers::Append(std::string_view name, std::string_view value) {
+  fields_.emplace_back(std::piecewise_construct, std::forward_as_tuple(name.data(), name.size()),
+                       std::forward_as_tuple(value.data(), value.size()));
 }
 
 void Headers::Set(std::string name, std::string value) {

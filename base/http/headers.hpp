@@ -23,6 +23,8 @@ class Headers {
 
   // Appends a value; earlier values of the same name stay.
   void Add(std::string name, std::string value);
+  // As Add, the texts copied into their place.
+  void Append(std::string_view name, std::string_view value);
   // Replaces every value of `name` by `value`, at the place of the first one.
   void Set(std::string name, std::string value);
   void Del(std::string_view name);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string_view>
 
 #include "base/http/check.hpp"
 
@@ -84,7 +85,7 @@ TEST(CheckRequest, RefusesWhatWouldChangeTheRequestOnTheWire) {
 // Every byte value at every place of texts long enough to be read eight
 // bytes at a time, against the rules spelled one byte at a time.
 TEST(CheckRequest, EveryByteAtEveryPlace) {
-  for (size_t size : {1u, 7u, 8u, 9u, 23u}) {
+  for (size_t size : {1u, 7u, 8u, 9u, 15u, 16u, 17u, 23u, 32u, 33u}) {
     for (size_t at = 0; at < size; ++at) {
       for (int b = 0; b < 256; ++b) {
         std::string text(size, 'a');
@@ -94,6 +95,14 @@ TEST(CheckRequest, EveryByteAtEveryPlace) {
         Request r{"GET", "http://h/a", {{"X-A", text}}, {}, {}, {}};
         const bool value_ok = b != '\r' && b != '\n' && b != 0;
         EXPECT_EQ(static_cast<bool>(CheckRequest(r)), value_ok) << size << " " << at << " " << b;
+        // Header names and methods are tokens.
+        const bool token_ok = (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') ||
+                              (b != 0 && std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(b)) !=
+                                             std::string_view::npos);
+        Request named{"GET", "http://h/a", {{text, "v"}}, {}, {}, {}};
+        EXPECT_EQ(static_cast<bool>(CheckRequest(named)), token_ok) << size << " " << at << " " << b;
+        Request method{text, "http://h/a", {}, {}, {}, {}};
+        EXPECT_EQ(static_cast<bool>(CheckRequest(method)), token_ok) << size << " " << at << " " << b;
       }
     }
   }

@@ -355,6 +355,18 @@ Result<Url> JoinPath(std::string_view server, std::string_view path) {
   return Joined(*base, path);
 }
 
+bool AppendJoinPrefix(std::string& out, std::string_view server) {
+  Result<const Base*> base = BaseOf(server);
+  // The prefix ends with the directory's "/", which the path brings itself.
+  if (!base || !(*base)->directory || !(*base)->prefix.ends_with('/')) return false;
+  out.append((*base)->prefix, 0, (*base)->prefix.size() - 1);
+  return true;
+}
+
+bool PathAppends(std::string_view path) {
+  return path.starts_with('/') && PathAsParsedWithoutDotSegments(path.substr(1));
+}
+
 Result<std::string> JoinPathText(std::string_view server, std::string_view path,
                                  std::optional<std::string_view> query) {
   TRY(CheckOperationPath(path));

@@ -49,4 +49,10 @@ Result<Url> JoinPath(std::string_view server, std::string_view path);
 Result<std::string> JoinPathText(std::string_view server, std::string_view path,
                                  std::optional<std::string_view> query = std::nullopt);
 
+// For callers that spell a URL in place: appends to `out` what JoinPathText
+// puts in front of an operation path when joining is appending the path,
+// and says whether it did. A path then joins as it is where PathAppends(path).
+bool AppendJoinPrefix(std::string& out, std::string_view server);
+bool PathAppends(std::string_view path);
+
 }  // namespace base::url

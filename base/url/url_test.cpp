@@ -212,6 +212,11 @@ TEST(JoinPath, AgreesWithResolvingTheDotPath) {
           EXPECT_EQ(text.value_or("<error>"), want.String()) << where;
           want.query = "q=1&r";
           EXPECT_EQ(with_query.value_or("<error>"), want.String()) << where;
+          // Spelled in place, where the join is appending the path.
+          std::string spelled;
+          if (AppendJoinPrefix(spelled, server) && PathAppends(path)) {
+            EXPECT_EQ(spelled + std::string(path), text.value_or("<error>")) << where;
+          }
         } else {
           ASSERT_FALSE(got.has_value()) << where;
           EXPECT_EQ(got.error().Message(), (base ? ref : base).error().Message()) << where;
