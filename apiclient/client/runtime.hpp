@@ -137,12 +137,12 @@ base::Result<R> ParseAnswer(base::http::Response&& rsp, Read read) {
   return result;
 }
 
-// Sends and parses: a sending error comes back as it is.
+// Sends and parses: a sending error comes back as it is; the answer is
+// read by `read` as ParseAnswer reads it, straight from the result.
 template <class R>
-base::Result<R> Parsed(base::Result<base::http::Response> rsp,
-                       base::Result<R> (*parse)(base::http::Response)) {
+base::Result<R> Parsed(base::Result<base::http::Response>&& rsp, base::Status (*read)(const Answer&, R&)) {
   if (!rsp) return base::Fail(std::move(rsp).error());
-  return parse(std::move(*rsp));
+  return ParseAnswer<R>(std::move(*rsp), read);
 }
 
 // Times in JSON: RFC 3339 text with the fraction of the second as far as it

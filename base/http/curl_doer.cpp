@@ -28,6 +28,8 @@ constexpr milliseconds kConnectTimeout{30000};
 constexpr std::size_t kMaxIdleHandles = 16;
 constexpr std::size_t kMaxHeaderBytes = std::size_t{1} << 20;
 constexpr std::size_t kKeptHeaderLists = 4;
+// The largest body that curl sends without asking to continue first.
+constexpr curl_off_t kSmallBody = 1024;
 
 // State shared with curl's callbacks during one exchange.
 struct Transfer {
@@ -641,8 +643,11 @@ class Exchange {
     }
     // Empty values remove curl's own defaults: no 100-continue wait before a
     // body, no form content type, no "Accept: */*" the caller did not ask for.
-    // curl only looks for an Expect field when it sends a body.
-    if (post_mode && !has_expect) line() = "Expect:";
+    // curl only asks to continue before a body of unknown length or one of
+    // more than a kilobyte (a megabyte in later versions); a shorter one
+    // needs no line against it, and every line costs curl a look at each of
+    // the fields it may add.
+    if (post_mode && (size < 0 || size > kSmallBody) && !has_expect) line() = "Expect:";
     if (!has_accept) line() = "Accept:";
     if (post_mode && !has_content_type) line() = "Content-Type:";
     lines.resize(n);

@@ -92,6 +92,11 @@ TEST_F(CurlDoerTest, MethodsAndBodyForms) {
   cases.push_back({"PUT", Body(), "", "0", false});
   cases.push_back({"POST", Body::FromBytes(""), "", "0", false});
   cases.push_back({"PATCH", Body::FromBytes("[1,2]"), "[1,2]", "5", false});
+  // Around the sizes beyond which curl would ask to continue first.
+  for (std::size_t size : {std::size_t{1024}, std::size_t{1025}, std::size_t{(1 << 20) + 1}}) {
+    cases.push_back({"POST", Body::FromBytes(std::string(size, 'b')), std::string(size, 'b'),
+                     std::to_string(size), false});
+  }
   cases.push_back({"POST", Body::FromStream(StreamOf(std::string(5000, 's')), 5000), std::string(5000, 's'),
                    "5000", false});
   cases.push_back(
@@ -109,6 +114,7 @@ TEST_F(CurlDoerTest, MethodsAndBodyForms) {
     EXPECT_EQ(got.body, c.want_body) << c.method;
     EXPECT_EQ(got.headers.Get("Content-Length"), c.content_length) << c.method;
     EXPECT_EQ(got.headers.Get("Transfer-Encoding") == "chunked", c.chunked) << c.method;
+    EXPECT_FALSE(got.headers.Has("Expect")) << c.method << " " << c.want_body.size();
   }
 
   Request head = Make("HEAD", "/m");

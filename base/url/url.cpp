@@ -269,6 +269,7 @@ bool PathAsParsedWithoutDotSegments(std::string_view path) {
   const std::size_t n = path.size();
   std::size_t segment = 0;
   for (std::size_t i = 0;; ++i) {
+    while (i + 4 <= n && (IsPchar(p[i]) & IsPchar(p[i + 1]) & IsPchar(p[i + 2]) & IsPchar(p[i + 3]))) i += 4;
     while (i < n && IsPchar(p[i])) ++i;
     if (i == n || p[i] == '/') {
       const std::string_view s = path.substr(segment, i - segment);

@@ -733,14 +733,11 @@ base::Result<std::string> Emitter::Builder(const Operation& op, bool raw) const 
 
 base::Result<std::string> Emitter::Parser(const Operation& op) const {
   const std::string type = op.name + "Response";
-  std::string s = "base::Result<" + type + "> Parse" + type + "(base::http::Response rsp) {\n";
-  if (op.responses.empty()) {
-    s += "  return ParseAnswer<" + type + ">(std::move(rsp), [](const Answer&, " + type +
-         "&) { return base::Ok(); });\n}\n\n";
-    return s;
-  }
-  s += "  return ParseAnswer<" + type + ">(std::move(rsp), [](const Answer& a, " + type +
-       "& out) -> base::Status {\n";
+  // The reader picks the documented answer and decodes it; both the parser
+  // and the sending call read through it.
+  std::string s = "namespace {\nbase::Status Read" + type + "(const Answer& " +
+                  (op.responses.empty() ? "" : "a") + ", " + type + "& " +
+                  (op.responses.empty() ? "" : "out") + ") {\n";
   std::vector<const Response*> order;
   for (const Response& r : op.responses) {
     if (!r.yaml) order.push_back(&r);
@@ -754,9 +751,11 @@ base::Result<std::string> Emitter::Parser(const Operation& op) const {
                        : r->media ? "a.Media(" + code + ", " + CxxString(*r->media) + ")"
                                   : "a.Json(" + code + ")";
     std::string decode = r->yaml ? "a.DecodeYaml(out." + r->field + ")" : "a.Decode(out." + r->field + ")";
-    s += "    if (" + test + ") return " + decode + ";\n";
+    s += "  if (" + test + ") return " + decode + ";\n";
   }
-  s += "    return base::Ok();\n  });\n}\n\n";
+  s += "  return base::Ok();\n}\n}  // namespace\n\n";
+  s += "base::Result<" + type + "> Parse" + type + "(base::http::Response rsp) {\n";
+  s += "  return ParseAnswer<" + type + ">(std::move(rsp), &Read" + type + ");\n}\n\n";
   return s;
 }
 
@@ -783,7 +782,7 @@ base::Result<std::string> Emitter::OperationCode(const Operation& op) const {
     const Sig& parse = parses[i];
     std::string args = ArgNames(send.args);
     s += parse.Decl("ClientWithResponses::", false) + " {\n";
-    s += "  return Parsed(client_->" + send.name + "(" + args + ", editors), &Parse" + op.name +
+    s += "  return Parsed(client_->" + send.name + "(" + args + ", editors), &Read" + op.name +
          "Response);\n}\n\n";
   }
   return s;

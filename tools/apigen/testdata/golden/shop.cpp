@@ -22,13 +22,17 @@ base::Result<base::http::Request> NewListItemsRequest(std::string_view server, s
   return b.Build();
 }
 
+namespace {
+base::Status ReadListItemsResponse(const Answer& a, ListItemsResponse& out) {
+  if (a.Json(200)) return a.Decode(out.JSON200);
+  if (a.Json(404)) return a.Decode(out.JSON404);
+  if (a.Yaml(200)) return a.DecodeYaml(out.YAML200);
+  return base::Ok();
+}
+}  // namespace
+
 base::Result<ListItemsResponse> ParseListItemsResponse(base::http::Response rsp) {
-  return ParseAnswer<ListItemsResponse>(std::move(rsp), [](const Answer& a, ListItemsResponse& out) -> base::Status {
-    if (a.Json(200)) return a.Decode(out.JSON200);
-    if (a.Json(404)) return a.Decode(out.JSON404);
-    if (a.Yaml(200)) return a.DecodeYaml(out.YAML200);
-    return base::Ok();
-  });
+  return ParseAnswer<ListItemsResponse>(std::move(rsp), &ReadListItemsResponse);
 }
 
 base::Result<base::http::Response> Client::ListItems(const Context& ctx, std::string_view shopId, const ListItemsParams* params, const Editors& editors) {
@@ -36,7 +40,7 @@ base::Result<base::http::Response> Client::ListItems(const Context& ctx, std::st
 }
 
 base::Result<ListItemsResponse> ClientWithResponses::ListItemsWithResponse(const Context& ctx, std::string_view shopId, const ListItemsParams* params, const Editors& editors) {
-  return Parsed(client_->ListItems(ctx, shopId, params, editors), &ParseListItemsResponse);
+  return Parsed(client_->ListItems(ctx, shopId, params, editors), &ReadListItemsResponse);
 }
 
 base::Result<base::http::Request> NewPutItemRequest(std::string_view server, std::string_view shopId, const Uuid& itemId, const Item& body) {
@@ -51,13 +55,17 @@ base::Result<base::http::Request> NewPutItemRequestWithBody(std::string_view ser
   return b.Build();
 }
 
+namespace {
+base::Status ReadPutItemResponse(const Answer& a, PutItemResponse& out) {
+  if (a.Media(200, "application/json")) return a.Decode(out.JSON200);
+  if (a.Media(200, "application/vnd.shelf+json")) return a.Decode(out.ApplicationvndShelfJSON200);
+  if (a.Json(404)) return a.Decode(out.JSON404);
+  return base::Ok();
+}
+}  // namespace
+
 base::Result<PutItemResponse> ParsePutItemResponse(base::http::Response rsp) {
-  return ParseAnswer<PutItemResponse>(std::move(rsp), [](const Answer& a, PutItemResponse& out) -> base::Status {
-    if (a.Media(200, "application/json")) return a.Decode(out.JSON200);
-    if (a.Media(200, "application/vnd.shelf+json")) return a.Decode(out.ApplicationvndShelfJSON200);
-    if (a.Json(404)) return a.Decode(out.JSON404);
-    return base::Ok();
-  });
+  return ParseAnswer<PutItemResponse>(std::move(rsp), &ReadPutItemResponse);
 }
 
 base::Result<base::http::Response> Client::PutItem(const Context& ctx, std::string_view shopId, const Uuid& itemId, const Item& body, const Editors& editors) {
@@ -65,7 +73,7 @@ base::Result<base::http::Response> Client::PutItem(const Context& ctx, std::stri
 }
 
 base::Result<PutItemResponse> ClientWithResponses::PutItemWithResponse(const Context& ctx, std::string_view shopId, const Uuid& itemId, const Item& body, const Editors& editors) {
-  return Parsed(client_->PutItem(ctx, shopId, itemId, body, editors), &ParsePutItemResponse);
+  return Parsed(client_->PutItem(ctx, shopId, itemId, body, editors), &ReadPutItemResponse);
 }
 
 base::Result<base::http::Response> Client::PutItemWithBody(const Context& ctx, std::string_view shopId, const Uuid& itemId, std::string_view contentType, base::http::Body body, const Editors& editors) {
@@ -73,7 +81,7 @@ base::Result<base::http::Response> Client::PutItemWithBody(const Context& ctx, s
 }
 
 base::Result<PutItemResponse> ClientWithResponses::PutItemWithBodyWithResponse(const Context& ctx, std::string_view shopId, const Uuid& itemId, std::string_view contentType, base::http::Body body, const Editors& editors) {
-  return Parsed(client_->PutItemWithBody(ctx, shopId, itemId, contentType, std::move(body), editors), &ParsePutItemResponse);
+  return Parsed(client_->PutItemWithBody(ctx, shopId, itemId, contentType, std::move(body), editors), &ReadPutItemResponse);
 }
 
 base::Result<base::http::Request> NewUploadRequestWithBody(std::string_view server, std::string_view shopId, int64_t part, std::string_view contentType, base::http::Body body) {
@@ -83,11 +91,15 @@ base::Result<base::http::Request> NewUploadRequestWithBody(std::string_view serv
   return b.Build();
 }
 
+namespace {
+base::Status ReadUploadResponse(const Answer& a, UploadResponse& out) {
+  if (a.Json(201)) return a.Decode(out.JSON201);
+  return base::Ok();
+}
+}  // namespace
+
 base::Result<UploadResponse> ParseUploadResponse(base::http::Response rsp) {
-  return ParseAnswer<UploadResponse>(std::move(rsp), [](const Answer& a, UploadResponse& out) -> base::Status {
-    if (a.Json(201)) return a.Decode(out.JSON201);
-    return base::Ok();
-  });
+  return ParseAnswer<UploadResponse>(std::move(rsp), &ReadUploadResponse);
 }
 
 base::Result<base::http::Response> Client::UploadWithBody(const Context& ctx, std::string_view shopId, int64_t part, std::string_view contentType, base::http::Body body, const Editors& editors) {
@@ -95,7 +107,7 @@ base::Result<base::http::Response> Client::UploadWithBody(const Context& ctx, st
 }
 
 base::Result<UploadResponse> ClientWithResponses::UploadWithBodyWithResponse(const Context& ctx, std::string_view shopId, int64_t part, std::string_view contentType, base::http::Body body, const Editors& editors) {
-  return Parsed(client_->UploadWithBody(ctx, shopId, part, contentType, std::move(body), editors), &ParseUploadResponse);
+  return Parsed(client_->UploadWithBody(ctx, shopId, part, contentType, std::move(body), editors), &ReadUploadResponse);
 }
 
 base::Result<base::http::Request> NewSetOpenRequest(std::string_view server, std::string_view shopId, bool body) {
@@ -110,8 +122,14 @@ base::Result<base::http::Request> NewSetOpenRequestWithBody(std::string_view ser
   return b.Build();
 }
 
+namespace {
+base::Status ReadSetOpenResponse(const Answer& , SetOpenResponse& ) {
+  return base::Ok();
+}
+}  // namespace
+
 base::Result<SetOpenResponse> ParseSetOpenResponse(base::http::Response rsp) {
-  return ParseAnswer<SetOpenResponse>(std::move(rsp), [](const Answer&, SetOpenResponse&) { return base::Ok(); });
+  return ParseAnswer<SetOpenResponse>(std::move(rsp), &ReadSetOpenResponse);
 }
 
 base::Result<base::http::Response> Client::SetOpen(const Context& ctx, std::string_view shopId, bool body, const Editors& editors) {
@@ -119,7 +137,7 @@ base::Result<base::http::Response> Client::SetOpen(const Context& ctx, std::stri
 }
 
 base::Result<SetOpenResponse> ClientWithResponses::SetOpenWithResponse(const Context& ctx, std::string_view shopId, bool body, const Editors& editors) {
-  return Parsed(client_->SetOpen(ctx, shopId, body, editors), &ParseSetOpenResponse);
+  return Parsed(client_->SetOpen(ctx, shopId, body, editors), &ReadSetOpenResponse);
 }
 
 base::Result<base::http::Response> Client::SetOpenWithBody(const Context& ctx, std::string_view shopId, std::string_view contentType, base::http::Body body, const Editors& editors) {
@@ -127,7 +145,7 @@ base::Result<base::http::Response> Client::SetOpenWithBody(const Context& ctx, s
 }
 
 base::Result<SetOpenResponse> ClientWithResponses::SetOpenWithBodyWithResponse(const Context& ctx, std::string_view shopId, std::string_view contentType, base::http::Body body, const Editors& editors) {
-  return Parsed(client_->SetOpenWithBody(ctx, shopId, contentType, std::move(body), editors), &ParseSetOpenResponse);
+  return Parsed(client_->SetOpenWithBody(ctx, shopId, contentType, std::move(body), editors), &ReadSetOpenResponse);
 }
 
 base::Result<base::http::Request> NewThingRequest(std::string_view server, const std::optional<std::vector<::apiclient::client::Thing>>& body) {
@@ -142,11 +160,15 @@ base::Result<base::http::Request> NewThingRequestWithBody(std::string_view serve
   return b.Build();
 }
 
+namespace {
+base::Status ReadThingResponse(const Answer& a, ThingResponse& out) {
+  if (a.Json(204)) return a.Decode(out.JSON204);
+  return base::Ok();
+}
+}  // namespace
+
 base::Result<ThingResponse> ParseThingResponse(base::http::Response rsp) {
-  return ParseAnswer<ThingResponse>(std::move(rsp), [](const Answer& a, ThingResponse& out) -> base::Status {
-    if (a.Json(204)) return a.Decode(out.JSON204);
-    return base::Ok();
-  });
+  return ParseAnswer<ThingResponse>(std::move(rsp), &ReadThingResponse);
 }
 
 base::Result<base::http::Response> Client::Thing(const Context& ctx, const std::optional<std::vector<::apiclient::client::Thing>>& body, const Editors& editors) {
@@ -154,7 +176,7 @@ base::Result<base::http::Response> Client::Thing(const Context& ctx, const std::
 }
 
 base::Result<ThingResponse> ClientWithResponses::ThingWithResponse(const Context& ctx, const std::optional<std::vector<::apiclient::client::Thing>>& body, const Editors& editors) {
-  return Parsed(client_->Thing(ctx, body, editors), &ParseThingResponse);
+  return Parsed(client_->Thing(ctx, body, editors), &ReadThingResponse);
 }
 
 base::Result<base::http::Response> Client::ThingWithBody(const Context& ctx, std::string_view contentType, base::http::Body body, const Editors& editors) {
@@ -162,7 +184,7 @@ base::Result<base::http::Response> Client::ThingWithBody(const Context& ctx, std
 }
 
 base::Result<ThingResponse> ClientWithResponses::ThingWithBodyWithResponse(const Context& ctx, std::string_view contentType, base::http::Body body, const Editors& editors) {
-  return Parsed(client_->ThingWithBody(ctx, contentType, std::move(body), editors), &ParseThingResponse);
+  return Parsed(client_->ThingWithBody(ctx, contentType, std::move(body), editors), &ReadThingResponse);
 }
 
 }  // namespace apiclient::client
