@@ -27,13 +27,12 @@ constexpr auto kTokenChars = [] {
   // Without a branch per byte: names are short and almost always tokens.
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const std::size_t n = s.size();
-  bool ok = n != 0;
+  auto token = [&](std::size_t at) { return static_cast<unsigned>(kTokenChars[p[at]]); };
+  unsigned ok = n != 0;
   std::size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    ok &= kTokenChars[p[i]] & kTokenChars[p[i + 1]] & kTokenChars[p[i + 2]] & kTokenChars[p[i + 3]];
-  }
-  for (; i < n; ++i) ok &= kTokenChars[p[i]];
-  return ok;
+  for (; i + 4 <= n; i += 4) ok &= token(i) & token(i + 1) & token(i + 2) & token(i + 3);
+  for (; i < n; ++i) ok &= token(i);
+  return ok != 0;
 }
 
 bool EndsALine(char c) { return c == '\r' || c == '\n' || c == '\0'; }

@@ -269,7 +269,9 @@ bool PathAsParsedWithoutDotSegments(std::string_view path) {
   const std::size_t n = path.size();
   std::size_t segment = 0;
   for (std::size_t i = 0;; ++i) {
-    while (i + 4 <= n && (IsPchar(p[i]) & IsPchar(p[i + 1]) & IsPchar(p[i + 2]) & IsPchar(p[i + 3]))) i += 4;
+    // Four bytes at a time, without a branch for each.
+    auto pchar = [&](std::size_t at) { return static_cast<unsigned>(IsPchar(p[at])); };
+    while (i + 4 <= n && (pchar(i) & pchar(i + 1) & pchar(i + 2) & pchar(i + 3)) != 0) i += 4;
     while (i < n && IsPchar(p[i])) ++i;
     if (i == n || p[i] == '/') {
       const std::string_view s = path.substr(segment, i - segment);
