@@ -268,9 +268,9 @@ bool PathAsParsedWithoutDotSegments(std::string_view path) {
   const auto* p = reinterpret_cast<const unsigned char*>(path.data());
   const std::size_t n = path.size();
   std::size_t segment = 0;
+  auto pchar = [&](std::size_t at) { return static_cast<unsigned>(IsPchar(p[at])); };
   for (std::size_t i = 0;; ++i) {
     // Four bytes at a time, without a branch for each.
-    auto pchar = [&](std::size_t at) { return static_cast<unsigned>(IsPchar(p[at])); };
     while (i + 4 <= n && (pchar(i) & pchar(i + 1) & pchar(i + 2) & pchar(i + 3)) != 0) i += 4;
     while (i < n && IsPchar(p[i])) ++i;
     if (i == n || p[i] == '/') {
