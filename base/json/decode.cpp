@@ -1,5 +1,6 @@
 #include "base/json/decode.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <nlohmann/json.hpp>
 #include <utility>
@@ -40,14 +41,23 @@ bool EqualFoldAscii(std::string_view a, std::string_view b) {
   return true;
 }
 
-size_t FindKey(std::span<const std::string_view> keys, std::string_view key) {
+size_t FindExactKey(std::span<const std::string_view> keys, std::string_view key) {
   for (size_t i = 0; i < keys.size(); ++i) {
     if (keys[i] == key) return i;
   }
+  return keys.size();
+}
+
+size_t FindFoldedKey(std::span<const std::string_view> keys, std::string_view key) {
   for (size_t i = 0; i < keys.size(); ++i) {
     if (EqualFoldAscii(keys[i], key)) return i;
   }
   return keys.size();
+}
+
+size_t FindKey(std::span<const std::string_view> keys, std::string_view key) {
+  const size_t i = FindExactKey(keys, key);
+  return i < keys.size() ? i : FindFoldedKey(keys, key);
 }
 
 // The record's name without its package, as struct-field texts show it.
@@ -308,9 +318,52 @@ void TextDecoder::ReadObject(Node n, std::string_view type_name, std::span<const
     return;
   }
   const std::string_view record = ShortName(type_name);
+  if (FieldsInKeyOrder(t, n.index, record, keys, field)) return;
   Members(t, n.index, [&](std::string_view key, Node item) {
     tree_.Member(record, keys, key, [&](size_t i) { field(i, item); });
   });
+}
+
+bool TextDecoder::FieldsInKeyOrder(const internal::Token& object, uint32_t index, std::string_view record,
+                                   std::span<const std::string_view> keys,
+                                   FunctionRef<void(size_t, Node)> field) {
+  // The value read into each field; 0, the text's first token, for none.
+  constexpr size_t kMaxFields = 32;
+  if (keys.size() > kMaxFields) return false;
+  uint32_t values[kMaxFields];
+  std::fill_n(values, keys.size(), 0);
+  for (uint32_t i = index + 1, left = object.count; left > 0; --left) {
+    const internal::Token& key = tape_[i];
+    const std::string_view name = text_.substr(key.begin, key.end - key.begin);
+    const size_t f = FindExactKey(keys, name);
+    if (f < keys.size()) {
+      // Of keys that repeat, the last is read.
+      values[f] = i + 1;
+    } else if (tree_.opts_.disallow_unknown_fields || FindFoldedKey(keys, name) < keys.size()) {
+      return false;
+    }
+    i = After(i + 1);
+  }
+  // Members are read in the order of their keys: fields listed in another
+  // order take the sorting walk.
+  const std::string_view* last = nullptr;
+  for (size_t f = 0; f < keys.size(); ++f) {
+    if (values[f] == 0) continue;
+    if (last && !(*last < keys[f])) return false;
+    last = &keys[f];
+  }
+  const std::string_view outer = tree_.struct_;
+  std::vector<std::string_view>& path = tree_.fields_;
+  if (path.capacity() == 0) path.reserve(8);
+  for (size_t f = 0; f < keys.size(); ++f) {
+    if (values[f] == 0) continue;
+    path.push_back(keys[f]);
+    tree_.struct_ = record;
+    field(f, Node{values[f]});
+    path.pop_back();
+    tree_.struct_ = outer;
+  }
+  return true;
 }
 
 void TextDecoder::ReadArray(Node n, FunctionRef<std::string()> type_name, FunctionRef<void(size_t)> resize,

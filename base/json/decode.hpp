@@ -209,6 +209,11 @@ class TextDecoder {
  private:
   uint32_t After(uint32_t index) const;
   void Members(const internal::Token& object, uint32_t index, FunctionRef<void(std::string_view, Node)> each);
+  // Reads the members of a record in the order of its fields, where that is
+  // the order of their keys and no member can fail or land in a field by
+  // folding case; false, having read nothing, where it is not.
+  bool FieldsInKeyOrder(const internal::Token& object, uint32_t index, std::string_view record,
+                        std::span<const std::string_view> keys, FunctionRef<void(size_t, Node)> field);
   void Mismatch(Node n, std::string_view wanted_type);
 
   std::string_view text_;

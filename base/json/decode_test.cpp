@@ -55,53 +55,72 @@ void WriteJson(Writer& w, const Wide& v) {
   w.Field("outer", v.outer);
   w.EndObject();
 }
+// The field of Wide at `field` in the order of its members.
+template <class D, class V>
+void ReadWideField(D& d, const V& x, Wide& out, size_t field) {
+  switch (field) {
+    case 0:
+      d.Read(x, out.any);
+      break;
+    case 1:
+      d.Read(x, out.d);
+      break;
+    case 2:
+      d.Read(x, out.u);
+      break;
+    case 3:
+      d.Read(x, out.i);
+      break;
+    case 4:
+      d.Read(x, out.b);
+      break;
+    case 5:
+      d.Read(x, out.s);
+      break;
+    case 6:
+      d.Read(x, out.counts);
+      break;
+    case 7:
+      d.Read(x, out.grid);
+      break;
+    case 8:
+      d.Read(x, out.inner);
+      break;
+    case 9:
+      d.Read(x, out.legacy);
+      break;
+    case 10:
+      d.Read(x, out.legacies);
+      break;
+    case 11:
+      d.Read(x, out.outer);
+      break;
+  }
+}
 template <class D, class V>
 void ReadFields(D& d, const V& v, Wide& out) {
   static constexpr std::string_view kKeys[] = {"any",    "d",    "u",     "i",      "b",        "s",
                                                "counts", "grid", "inner", "legacy", "legacies", "outer"};
-  d.ReadObject(v, Wide::kJsonTypeName, kKeys, [&](size_t field, const auto& x) {
-    switch (field) {
-      case 0:
-        d.Read(x, out.any);
-        break;
-      case 1:
-        d.Read(x, out.d);
-        break;
-      case 2:
-        d.Read(x, out.u);
-        break;
-      case 3:
-        d.Read(x, out.i);
-        break;
-      case 4:
-        d.Read(x, out.b);
-        break;
-      case 5:
-        d.Read(x, out.s);
-        break;
-      case 6:
-        d.Read(x, out.counts);
-        break;
-      case 7:
-        d.Read(x, out.grid);
-        break;
-      case 8:
-        d.Read(x, out.inner);
-        break;
-      case 9:
-        d.Read(x, out.legacy);
-        break;
-      case 10:
-        d.Read(x, out.legacies);
-        break;
-      case 11:
-        d.Read(x, out.outer);
-        break;
-    }
-  });
+  d.ReadObject(v, Wide::kJsonTypeName, kKeys,
+               [&](size_t field, const auto& x) { ReadWideField(d, x, out, field); });
 }
 void ReadJson(Decoder& d, const Value& v, Wide& out) { ReadFields(d, v, out); }
 void ReadJson(TextDecoder& d, Node v, Wide& out) { ReadFields(d, v, out); }
+
+// Wide with its keys listed in ascending order, as generated records list them.
+struct SortedWide : Wide {};
+void WriteJson(Writer& w, const SortedWide& v) { WriteJson(w, static_cast<const Wide&>(v)); }
+template <class D, class V>
+void ReadFields(D& d, const V& v, SortedWide& out) {
+  static constexpr std::string_view kKeys[] = {"any",   "b",        "counts", "d",     "grid", "i",
+                                               "inner", "legacies", "legacy", "outer", "s",    "u"};
+  // Where each key's field stands in Wide's order.
+  static constexpr size_t kWideField[] = {0, 4, 6, 1, 7, 3, 8, 10, 9, 11, 5, 2};
+  d.ReadObject(v, Wide::kJsonTypeName, kKeys,
+               [&](size_t field, const auto& x) { ReadWideField(d, x, out, kWideField[field]); });
+}
+void ReadJson(Decoder& d, const Value& v, SortedWide& out) { ReadFields(d, v, out); }
+void ReadJson(TextDecoder& d, Node v, SortedWide& out) { ReadFields(d, v, out); }
 
 TEST(Decode, ReadsRecords) {
   Outer o;
@@ -313,6 +332,9 @@ TEST(Decode, TextReadsAsThroughValue) {
       R"({"legacy":"x"})",
       R"({"outer":{"items":[{"b":true}],"m":{"k":{"b":[]}}}})",
       R"({"s":1,"i":"x","inner":{"b":2}})",
+      // The first error is that of the first key, whatever the order of the fields.
+      R"({"s":1,"inner":{"b":2}})",
+      R"({"u":"x","b":"y","s":1,"d":"z"})",
       "[1]",
       R"("x")",
       "1",
@@ -349,16 +371,18 @@ TEST(Decode, TextReadsAsThroughValue) {
       R"({"any":)" + Nested(1000, "1") + "}",
       R"({"grid":)" + Nested(300, "") + "}",
   };
-  Wide start;
+  SortedWide start;
   start.counts = {{"kept", 1}};
   start.inner = Inner{"kept"};
   start.grid = {{9}};
   for (const DecodeOptions opts : {DecodeOptions{}, DecodeOptions{.disallow_unknown_fields = true}}) {
     for (const std::string& text : texts) {
       SCOPED_TRACE(opts.disallow_unknown_fields ? "strict" : "lenient");
-      ExpectAsThroughValue(text, start, opts);
+      ExpectAsThroughValue(text, static_cast<const Wide&>(start), opts);
       ExpectAsThroughValue(text, Wide{}, opts);
       ExpectAsThroughValue(text, std::optional<Wide>{}, opts);
+      ExpectAsThroughValue(text, start, opts);
+      ExpectAsThroughValue(text, std::optional<SortedWide>{}, opts);
     }
   }
   // Other top-level types.
