@@ -11,9 +11,12 @@
 #
 # The user CPU time of a run follows the machine's load. Given an earlier
 # tvxctl as well, the 10,000-document runs alternate between it and this one
-# (APPLY_ROUNDS rounds, default 5), and the last line also holds this one's
-# best CPU per document over the earlier one's: a ratio that the load moves
-# far less.
+# (APPLY_ROUNDS rounds, default 9), and the last line also holds this one's
+# CPU per document over the earlier one's: a ratio that the load moves far
+# less. It is given twice: best over best, and summed over summed. The kernel
+# splits CPU time into user and system time by sampling at its clock ticks,
+# so a run's user time is itself a sample; the best of a few such samples
+# leans low, more so for the shorter run, and the sums lean on no single one.
 #
 #   bench/apply/run.sh [path/to/build [path/to/earlier/tvxctl]]    (default: the release build)
 set -euo pipefail
@@ -86,31 +89,36 @@ fi
 
 read -r cpu1k rss1k < <(run 1000)
 read -r cpu10k rss10k < <(run 10000)
-# In turn with the earlier program: the best of each over the same stretch.
-base10k=0 ours10k=0
+# In turn with the earlier program: the best and the sum of each over the
+# same stretch.
+base10k=0 ours10k=0 base_sum=0 ours_sum=0
 if [[ -n $baseline ]]; then
-  for _ in $(seq "${APPLY_ROUNDS:-5}"); do
+  for _ in $(seq "${APPLY_ROUNDS:-9}"); do
     read -r cpu _ < <(once "$baseline" 10000 /dev/null)
     [[ $base10k -eq 0 || $cpu -lt $base10k ]] && base10k=$cpu
+    base_sum=$((base_sum + cpu))
     read -r cpu _ < <(once "$tvxctl" 10000 "$work/out-10000")
     [[ $ours10k -eq 0 || $cpu -lt $ours10k ]] && ours10k=$cpu
+    ours_sum=$((ours_sum + cpu))
   done
 fi
 for n in 1000 10000; do
   lines=$(wc -l <"$work/out-$n")
   [[ $lines -eq $((n + 1)) ]] || { echo "apply: $lines lines of output for $n documents" >&2; exit 1; }
 done
-python3 - "$cpu1k" "$rss1k" "$cpu10k" "$rss10k" "$base10k" "$ours10k" <<'PY'
+python3 - "$cpu1k" "$rss1k" "$cpu10k" "$rss10k" "$base10k" "$ours10k" "$base_sum" "$ours_sum" "${APPLY_ROUNDS:-9}" <<'PY'
 import sys
-cpu1k, rss1k, cpu10k, rss10k, base10k, ours10k = map(int, sys.argv[1:])
+cpu1k, rss1k, cpu10k, rss10k, base10k, ours10k, base_sum, ours_sum, rounds = map(int, sys.argv[1:])
 print(f"1,000 documents: user CPU {cpu1k / 1e3:.1f} ms ({cpu1k / 1000:.1f} us per document), peak {rss1k / 1024:.1f} MiB")
 print(f"10,000 documents: user CPU {cpu10k / 1e3:.1f} ms ({cpu10k / 10000:.1f} us per document), peak {rss10k / 1024:.1f} MiB")
 per_doc = cpu10k / 10000
 against = ""
 if base10k:
     print(f"10,000 documents in turn: {ours10k / 10000:.1f} us per document, "
-          f"the earlier program {base10k / 10000:.1f} us")
-    against = f"; against the earlier program {ours10k / base10k:.2f}"
+          f"the earlier program {base10k / 10000:.1f} us (best of {rounds}); "
+          f"{ours_sum / rounds / 10000:.1f} us against {base_sum / rounds / 10000:.1f} us (mean)")
+    against = (f"; against the earlier program {ours10k / base10k:.2f} best over best, "
+               f"{ours_sum / base_sum:.2f} summed")
 print(f"ratios: CPU per document {per_doc:.1f} us / 60 us = {per_doc / 60:.2f}{against}; "
       f"peak at 10,000 / peak at 1,000 = {rss10k / rss1k:.2f}")
 PY
