@@ -37,6 +37,8 @@ class Converter {
  public:
   explicit Converter(Expansion& x) : x_(x), rules_(x.options().rules) {}
 
+  // `out` may hold an earlier value: the result is the same, but its storage
+  // is used again where it fits.
   bool Convert(const Node& node, json& out, int depth) {
     if (!x_.Visit() || !x_.CheckDepth(depth, node)) return false;
     switch (node.kind) {
@@ -49,7 +51,11 @@ class Converter {
       case NodeKind::kScalar: {
         // Untagged text that cannot mean anything else is the text itself.
         if (node.tag.empty() && (node.style != ScalarStyle::kPlain || PlainIsText(node.value))) {
-          out = std::string(node.value);
+          if (out.is_string()) {
+            out.get_ref<std::string&>().assign(node.value);
+          } else {
+            out = std::string(node.value);
+          }
           return true;
         }
         Result<Scalar> s = ResolveScalar(node, rules_);
@@ -61,15 +67,28 @@ class Converter {
         return true;
       }
       case NodeKind::kSequence: {
-        out = json::array();
+        if (!out.is_array()) out = json::array();
+        auto& items = out.get_ref<json::array_t&>();
+        size_t n = 0;
         for (const Node* item : node.children) {
-          if (!Convert(*item, out.emplace_back(), depth + 1)) return false;
+          json& slot = n < items.size() ? items[n] : items.emplace_back();
+          ++n;
+          if (!Convert(*item, slot, depth + 1)) return false;
         }
+        items.erase(items.begin() + static_cast<std::ptrdiff_t>(n), items.end());
         return true;
       }
-      case NodeKind::kMapping:
-        out = json::object();
-        return ConvertMapping(node, out, nullptr, depth);
+      case NodeKind::kMapping: {
+        // The members of an earlier value move over to the keys that come
+        // again, and their values are converted where they lie.
+        json::object_t spare;
+        if (out.is_object()) {
+          spare.swap(out.get_ref<json::object_t&>());
+        } else {
+          out = json::object();
+        }
+        return ConvertMapping(node, out, nullptr, depth, &spare);
+      }
     }
     return false;
   }
@@ -127,7 +146,8 @@ class Converter {
   // `present` holds the keys already taken. Under the 1.1 rules every pair,
   // merged or not, overrides what came before it, and the first mapping of a
   // merged list is applied last.
-  bool ConvertMapping(const Node& node, json& out, std::set<std::string>* present, int depth) {
+  bool ConvertMapping(const Node& node, json& out, std::set<std::string>* present, int depth,
+                      json::object_t* spare = nullptr) {
     if (!x_.CheckDepth(depth, node)) return false;
     if (x_.CheckDuplicates(node)) return true;  // reported; the mapping stays empty
     auto kids = node.children;
@@ -146,9 +166,7 @@ class Converter {
       }
       if (!x_.Visit() || !KeyText(k, key)) return false;
       if (present && !present->insert(key).second) continue;
-      // The key moves in; a repeated one keeps its place and takes the new value.
-      json& slot = out.get_ref<json::object_t&>().try_emplace(std::move(key)).first->second;
-      if (!Convert(v, slot, depth + 1)) return false;
+      if (!Convert(v, Slot(out.get_ref<json::object_t&>(), key, spare), depth + 1)) return false;
     }
     if (merge) {
       std::set<std::string> own;
@@ -159,6 +177,16 @@ class Converter {
       if (!Merge(*merge, out, present, depth)) return false;
     }
     return true;
+  }
+
+  // The value of `key` in `members`: a repeated key keeps its place and takes
+  // the new value; a new one moves in, with the member of `spare` that has
+  // the same key when there is one.
+  static json& Slot(json::object_t& members, std::string& key, json::object_t* spare) {
+    if (spare && !spare->empty()) {
+      if (auto member = spare->extract(key)) return members.insert(std::move(member)).position->second;
+    }
+    return members.try_emplace(std::move(key)).first->second;
   }
 
   bool MergeOne(const Node& source, json& out, std::set<std::string>* present, int depth) {

@@ -120,8 +120,12 @@ std::optional<bool> TypedDecoder::Bool(const Node& node, std::string_view type_n
 
 std::optional<nlohmann::json> TypedDecoder::Any(const Node& node) {
   nlohmann::json out;
-  if (!internal::ConvertInto(node, out, x_, 0)) return std::nullopt;
+  if (!AnyInto(node, out)) return std::nullopt;
   return out;
+}
+
+bool TypedDecoder::AnyInto(const Node& node, nlohmann::json& out) {
+  return internal::ConvertInto(node, out, x_, 0);
 }
 
 bool TypedDecoder::Pairs(const Node& mapping, const FieldFn& field, bool known_fields,

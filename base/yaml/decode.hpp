@@ -35,6 +35,9 @@ class TypedDecoder {
   std::optional<bool> Bool(const Node& node, std::string_view type_name = "bool");
   // Any value, as the JSON conversion makes it.
   std::optional<nlohmann::json> Any(const Node& node);
+  // The same into `out`, replacing what it held (whose storage is used again
+  // where it fits); false when there is no value, `out` then being unspecified.
+  bool AnyInto(const Node& node, nlohmann::json& out);
 
   // Walks a mapping as a record of type `type_name`: `field` gets each key
   // (merge keys applied) and its value, and returns false for a key the

@@ -104,5 +104,44 @@ TEST(YamlDecode, UnknownFieldsWhenAsked) {
             "  line 3: field y not found in type config");
 }
 
+// The value with the kind of every number, which equality alone does not tell apart.
+std::string Typed(const nlohmann::json& v) {
+  std::string out = std::to_string(static_cast<int>(v.type())) + ":";
+  if (v.is_object()) {
+    for (const auto& [k, m] : v.items()) out += k + "=" + Typed(m) + ",";
+  } else if (v.is_array()) {
+    for (const auto& m : v) out += Typed(m) + ",";
+  } else {
+    out += v.dump();
+  }
+  return out;
+}
+
+TEST(YamlDecode, AnyIntoAnEarlierValueGivesTheFreshValue) {
+  const char* docs[] = {
+      "a: 1\nb: [x, {c: d}]\ne: text\n",
+      "b: [y]\na: -1\nz: {c: [1, 2.5, 18446744073709551615]}\n",
+      "x\n",
+      "[a, [b], {}]\n",
+      "---\n",
+      "base: &b {a: 1, e: [q]}\n<<: *b\na: 2\nb: *b\n",
+      "e: {}\nb: ~\na: !!str 1\n",
+      "{b: [], a: [{c: {d: e}}]}\n",
+  };
+  for (const char* earlier : docs) {
+    for (const char* later : docs) {
+      SCOPED_TRACE(std::string(earlier) + "then " + later);
+      Result<std::vector<Document>> a = ReadAll(earlier), b = ReadAll(later);
+      ASSERT_TRUE(a && b);
+      nlohmann::json value, fresh;
+      TypedDecoder first, second, alone;
+      ASSERT_TRUE(first.AnyInto((*a)[0].Root(), value));
+      ASSERT_TRUE(second.AnyInto((*b)[0].Root(), value));
+      ASSERT_TRUE(alone.AnyInto((*b)[0].Root(), fresh));
+      EXPECT_EQ(Typed(value), Typed(fresh));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace base::yaml

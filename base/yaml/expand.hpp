@@ -60,7 +60,8 @@ class Expansion {
 // True for a plain "<<" key without a tag (or with !!merge).
 bool IsMergeKey(const Node& key);
 
-// The JSON conversion, counting into `x`; false once `x` is aborted.
+// The JSON conversion, counting into `x`; false once `x` is aborted. What
+// `out` held before is replaced, its storage used again where it fits.
 bool ConvertInto(const Node& node, nlohmann::json& out, Expansion& x, int depth);
 
 }  // namespace base::yaml::internal

@@ -36,28 +36,20 @@ entities::OptId Configured(const std::string& id) {
 // the whole; a list of many rows holds little more than two pointers a row.
 class TableRow final : public printer::TablePrintable {
  public:
-  TableRow(const printer::TablePrintable& row, bool with_names) {
+  // `scratch` holds the cells that the row lends, when it does.
+  TableRow(const printer::TablePrintable& row, bool with_names, std::vector<std::string_view>& scratch) {
     if (with_names) rare_ = std::make_unique<Rare>(Rare{row.GetTableFieldsNames(), std::nullopt});
+    if (row.TableFieldsValuesInPlace(scratch)) {
+      Pack(scratch);
+      return;
+    }
     base::Result<std::vector<std::string>> values = row.GetTableFieldsValues();
     if (!values) {
       if (!rare_) rare_ = std::make_unique<Rare>();
       rare_->error = values.error();
       return;
     }
-    uint32_t total = sizeof total;
-    for (const std::string& cell : *values) total += static_cast<uint32_t>(sizeof total + cell.size());
-    cells_ = std::make_unique_for_overwrite<char[]>(total);
-    char* at = cells_.get();
-    auto put = [&at](uint32_t size) {
-      std::memcpy(at, &size, sizeof size);
-      at += sizeof size;
-    };
-    put(total);
-    for (const std::string& cell : *values) {
-      put(static_cast<uint32_t>(cell.size()));
-      std::memcpy(at, cell.data(), cell.size());
-      at += cell.size();
-    }
+    Pack(*values);
   }
   base::Result<std::vector<std::string>> GetTableFieldsNames() const override {
     return rare_ && rare_->names ? *rare_->names : std::vector<std::string>();
@@ -92,6 +84,24 @@ class TableRow final : public printer::TablePrintable {
   friend void WriteJson(base::json::Writer& w, const TableRow&) { w.Null(); }
 
  private:
+  template <class Cells>
+  void Pack(const Cells& cells) {
+    uint32_t total = sizeof total;
+    for (std::string_view cell : cells) total += static_cast<uint32_t>(sizeof total + cell.size());
+    cells_ = std::make_unique_for_overwrite<char[]>(total);
+    char* at = cells_.get();
+    auto put = [&at](uint32_t size) {
+      std::memcpy(at, &size, sizeof size);
+      at += sizeof size;
+    };
+    put(total);
+    for (std::string_view cell : cells) {
+      put(static_cast<uint32_t>(cell.size()));
+      std::memcpy(at, cell.data(), cell.size());
+      at += cell.size();
+    }
+  }
+
   // Both rarely there, so held apart.
   struct Rare {
     std::optional<base::Result<std::vector<std::string>>> names;
@@ -141,6 +151,7 @@ base::Status doOnlyFilesCrudCmd(Tvxctl& tvx, const std::vector<std::string>& pat
   std::vector<std::string> failures;
   std::vector<entities::EntityPtr> successes;
   std::vector<TableRow> rows;
+  std::vector<std::string_view> cells;
   std::vector<std::string> deleted;
   // Sized once: doubling would leave up to half the list unused, and a copy
   // of it beside the old one at each step.
@@ -172,7 +183,7 @@ base::Status doOnlyFilesCrudCmd(Tvxctl& tvx, const std::vector<std::string>& pat
     } else if (action == FilesAction::kDelete) {
       deleted.push_back(base::Sprintf("%s %s has been successfully deleted", doc->GetKind(), doc->GetID()));
     } else if (rows_only) {
-      rows.emplace_back(**done, rows.empty());
+      rows.emplace_back(**done, rows.empty(), cells);
     } else {
       successes.push_back(std::move(*done));
     }

@@ -16,7 +16,11 @@ base::Result<std::vector<std::string>> Organization::GetTableFieldsNames() const
   return kind::Cells({"id", "name"});
 }
 base::Result<std::vector<std::string>> Organization::GetTableFieldsValues() const {
-  return kind::Cells({Metadata.Id, Entity.Name});
+  return kind::CellsOf(*this);
+}
+bool Organization::TableFieldsValuesInPlace(std::vector<std::string_view>& cells) const {
+  cells.assign({Metadata.Id, Entity.Name});
+  return true;
 }
 std::vector<std::string> Organization::IDStructure(std::string_view) const { return {"orgs", "{orgId}"}; }
 void Organization::SetIds(const OptId&, const OptId&, const OptId&) {}
@@ -33,7 +37,11 @@ base::Result<std::vector<std::string>> Application::GetTableFieldsNames() const 
   return kind::Cells({"id", "name"});
 }
 base::Result<std::vector<std::string>> Application::GetTableFieldsValues() const {
-  return kind::Cells({Metadata.Id, Entity.Name});
+  return kind::CellsOf(*this);
+}
+bool Application::TableFieldsValuesInPlace(std::vector<std::string_view>& cells) const {
+  cells.assign({Metadata.Id, Entity.Name});
+  return true;
 }
 std::vector<std::string> Application::IDStructure(std::string_view) const {
   return {"orgs", "{orgId}", "apps", "{appId}"};
@@ -56,7 +64,11 @@ base::Result<std::vector<std::string>> Environment::GetTableFieldsNames() const 
   return kind::Cells({"id", "name", "type"});
 }
 base::Result<std::vector<std::string>> Environment::GetTableFieldsValues() const {
-  return kind::Cells({Metadata.Id, Entity.Name, Entity.Type});
+  return kind::CellsOf(*this);
+}
+bool Environment::TableFieldsValuesInPlace(std::vector<std::string_view>& cells) const {
+  cells.assign({Metadata.Id, Entity.Name, Entity.Type});
+  return true;
 }
 std::vector<std::string> Environment::IDStructure(std::string_view) const {
   return {"orgs", "{orgId}", "apps", "{appId}", "envs", "{envId}"};
@@ -85,7 +97,11 @@ base::Result<std::vector<std::string>> EnvironmentType::GetTableFieldsNames() co
   return kind::Cells({"type", "name", "description"});
 }
 base::Result<std::vector<std::string>> EnvironmentType::GetTableFieldsValues() const {
-  return kind::Cells({Metadata.Id, Metadata.Id, Entity.Description});
+  return kind::CellsOf(*this);
+}
+bool EnvironmentType::TableFieldsValuesInPlace(std::vector<std::string_view>& cells) const {
+  cells.assign({Metadata.Id, Metadata.Id, Entity.Description});
+  return true;
 }
 std::vector<std::string> EnvironmentType::IDStructure(std::string_view) const {
   return {"orgs", "{orgId}", "env-types", "{envType}"};

@@ -41,6 +41,7 @@ class Organization final : public Document<Organization, OrganizationMetadata, O
   static constexpr std::string_view kJsonTypeName = "Organization";
   static constexpr std::string_view kTypeName = "*entities.Organization";
   TVX_ENTITY_OPERATIONS
+  TVX_ENTITY_CELLS_IN_PLACE
 };
 
 struct ApplicationMetadataAnnotations {
@@ -86,6 +87,7 @@ class Application final
   static constexpr std::string_view kJsonTypeName = "Application";
   static constexpr std::string_view kTypeName = "*entities.Application";
   TVX_ENTITY_OPERATIONS
+  TVX_ENTITY_CELLS_IN_PLACE
 };
 
 struct EnvironmentMetadata {
@@ -129,6 +131,7 @@ class Environment final
   static constexpr std::string_view kJsonTypeName = "Environment";
   static constexpr std::string_view kTypeName = "*entities.Environment";
   TVX_ENTITY_OPERATIONS
+  TVX_ENTITY_CELLS_IN_PLACE
 };
 
 struct EnvironmentTypeMetadata {
@@ -156,6 +159,7 @@ class EnvironmentType final
   static constexpr std::string_view kJsonTypeName = "EnvironmentType";
   static constexpr std::string_view kTypeName = "*entities.EnvironmentType";
   TVX_ENTITY_OPERATIONS
+  TVX_ENTITY_CELLS_IN_PLACE
 };
 
 }  // namespace tvx::entities

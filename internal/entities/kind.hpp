@@ -31,6 +31,11 @@
   void SetFullID(std::string_view full_id) override;                            \
   void WriteJsonTo(base::json::Writer& w) const override { WriteJson(w, *this); }
 
+// For kinds whose every cell is a text the record holds: the row lends its
+// cells, and GetTableFieldsValues copies them (kind::CellsOf).
+#define TVX_ENTITY_CELLS_IN_PLACE \
+  bool TableFieldsValuesInPlace(std::vector<std::string_view>& cells) const override;
+
 namespace tvx::entities {
 
 // The status member of EnvironmentType, which has none.
@@ -116,6 +121,13 @@ base::Status CheckEnv(const OptId& env);
 
 // A point in time in its default text form: "2024-05-17 09:30:00 +0000 UTC".
 std::string TimeCell(const base::timefmt::Time& t);
+
+// The cells that `row` lends, copied.
+inline base::Result<std::vector<std::string>> CellsOf(const printer::TablePrintable& row) {
+  std::vector<std::string_view> cells;
+  row.TableFieldsValuesInPlace(cells);
+  return std::vector<std::string>(cells.begin(), cells.end());
+}
 
 // The cells of a row, each copied once from where it is.
 inline base::Result<std::vector<std::string>> Cells(std::initializer_list<std::string_view> cells) {

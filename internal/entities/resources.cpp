@@ -16,7 +16,11 @@ base::Result<std::vector<std::string>> ResourceAccount::GetTableFieldsNames() co
   return kind::Cells({"id", "type"});
 }
 base::Result<std::vector<std::string>> ResourceAccount::GetTableFieldsValues() const {
-  return kind::Cells({Metadata.Id, Entity.Type});
+  return kind::CellsOf(*this);
+}
+bool ResourceAccount::TableFieldsValuesInPlace(std::vector<std::string_view>& cells) const {
+  cells.assign({Metadata.Id, Entity.Type});
+  return true;
 }
 std::vector<std::string> ResourceAccount::IDStructure(std::string_view) const {
   return {"orgs", "{orgId}", "resources", "accounts", "{defId}"};
@@ -40,7 +44,11 @@ base::Result<std::vector<std::string>> ResourceDefinition::GetTableFieldsNames()
   return kind::Cells({"id", "type", "driver_type", "driver_account"});
 }
 base::Result<std::vector<std::string>> ResourceDefinition::GetTableFieldsValues() const {
-  return kind::Cells({Metadata.Id, Entity.Type, Entity.DriverType, Dash(Entity.DriverAccount)});
+  return kind::CellsOf(*this);
+}
+bool ResourceDefinition::TableFieldsValuesInPlace(std::vector<std::string_view>& cells) const {
+  cells.assign({Metadata.Id, Entity.Type, Entity.DriverType, kind::DashView(Entity.DriverAccount)});
+  return true;
 }
 std::vector<std::string> ResourceDefinition::IDStructure(std::string_view) const {
   return {"orgs", "{orgId}", "resources", "defs", "{defId}"};
@@ -64,7 +72,11 @@ base::Result<std::vector<std::string>> ResourceDriver::GetTableFieldsNames() con
   return kind::Cells({"org", "id", "type", "target"});
 }
 base::Result<std::vector<std::string>> ResourceDriver::GetTableFieldsValues() const {
-  return kind::Cells({Dash(Metadata.OrgId), Metadata.Id, Entity.Type, Dash(Entity.Target)});
+  return kind::CellsOf(*this);
+}
+bool ResourceDriver::TableFieldsValuesInPlace(std::vector<std::string_view>& cells) const {
+  cells.assign({kind::DashView(Metadata.OrgId), Metadata.Id, Entity.Type, kind::DashView(Entity.Target)});
+  return true;
 }
 std::vector<std::string> ResourceDriver::IDStructure(std::string_view) const {
   return {"orgs", "{orgId}", "resources", "drivers", "{driverId}"};
@@ -84,7 +96,11 @@ base::Result<std::vector<std::string>> ResourceType::GetTableFieldsNames() const
   return kind::Cells({"type"});
 }
 base::Result<std::vector<std::string>> ResourceType::GetTableFieldsValues() const {
-  return kind::Cells({Metadata.Type});
+  return kind::CellsOf(*this);
+}
+bool ResourceType::TableFieldsValuesInPlace(std::vector<std::string_view>& cells) const {
+  cells.assign({Metadata.Type});
+  return true;
 }
 std::vector<std::string> ResourceType::IDStructure(std::string_view) const {
   return {"orgs", "{orgId}", "resources", "types", "{type}"};

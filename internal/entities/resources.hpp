@@ -55,6 +55,7 @@ class ResourceAccount final : public Document<ResourceAccount, ResourceAccountMe
   static constexpr std::string_view kJsonTypeName = "ResourceAccount";
   static constexpr std::string_view kTypeName = "*entities.ResourceAccount";
   TVX_ENTITY_OPERATIONS
+  TVX_ENTITY_CELLS_IN_PLACE
 };
 
 struct ResourceDefinitionMetadata {
@@ -123,6 +124,7 @@ class ResourceDefinition final
   static constexpr std::string_view kJsonTypeName = "ResourceDefinition";
   static constexpr std::string_view kTypeName = "*entities.ResourceDefinition";
   TVX_ENTITY_OPERATIONS
+  TVX_ENTITY_CELLS_IN_PLACE
 };
 
 struct ResourceDriverMetadata {
@@ -159,6 +161,7 @@ class ResourceDriver final
   static constexpr std::string_view kJsonTypeName = "ResourceDriver";
   static constexpr std::string_view kTypeName = "*entities.ResourceDriver";
   TVX_ENTITY_OPERATIONS
+  TVX_ENTITY_CELLS_IN_PLACE
 };
 
 struct ResourceTypeMetadata {
@@ -191,6 +194,7 @@ class ResourceType final
   static constexpr std::string_view kJsonTypeName = "ResourceType";
   static constexpr std::string_view kTypeName = "*entities.ResourceType";
   TVX_ENTITY_OPERATIONS
+  TVX_ENTITY_CELLS_IN_PLACE
 };
 
 struct ActiveResourceMetadata {

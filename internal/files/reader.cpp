@@ -52,13 +52,10 @@ base::Status ForEachDocumentOfFile(std::string_view path,
 }
 
 base::Status ReadYaml(base::yaml::TypedDecoder& d, const base::yaml::Node& root, nlohmann::json& out) {
-  std::optional<nlohmann::json> value = d.Any(root);
-  if (!value) return base::Ok();
-  if (value->is_null()) {
+  if (!d.AnyInto(root, out)) return base::Ok();
+  if (out.is_null()) {
     out = nlohmann::json::object();
-  } else if (value->is_object()) {
-    out = std::move(*value);
-  } else {
+  } else if (!out.is_object()) {
     // Only to record the mismatch in the reader's own words.
     d.Record(root, "map[string]interface {}",
              [](const std::string&, const base::yaml::Node&) { return true; });
@@ -110,7 +107,7 @@ class fileReader final : public FileReader {
     // anywhere still loses all its documents.
     ReadResult file;
     size_t i = 0;
-    auto convert = [&](nlohmann::json&& doc) -> base::Status {
+    auto convert = [&](const nlohmann::json& doc) -> base::Status {
       size_t index = i++;
       if (doc.empty()) return base::Ok();
       base::Result<entities::EntityPtr> entity = asTarvexEntity(doc);
@@ -122,10 +119,16 @@ class fileReader final : public FileReader {
       }
       return base::Ok();
     };
+    // Each document is read into the tree of the one before: documents of a
+    // file mostly share their shape, and the tree's nodes are used again.
+    nlohmann::json doc;
+    auto each = internal::DecodeEachInto(doc, convert);
     // A file is read a piece at a time: only the documents it holds are kept.
-    base::Status read =
-        path == "-" ? ForEachYAMLAs<nlohmann::json>(*this, path, convert)
-                    : internal::ForEachDocumentOfFile(path, internal::DecodeEach<nlohmann::json>(convert));
+    auto read_input = [&]() -> base::Status {
+      ASSIGN_OR_RETURN(std::string content, ReadFile(path));
+      return internal::ForEachDocument(content, each);
+    };
+    base::Status read = path == "-" ? read_input() : internal::ForEachDocumentOfFile(path, each);
     if (!read) {
       // Named, so that among several -f paths the user knows which to fix.
       result.errors.push_back(NewFileError(path, path + ": failed to read", read.error()));

@@ -63,21 +63,38 @@ base::Status ForEachDocument(std::string_view content,
 base::Status ForEachDocumentOfFile(std::string_view path,
                                    const std::function<base::Status(const base::yaml::Node&)>& each);
 // A document as a map: no keys for an empty or null document; a document
-// that is not a mapping is an error.
+// that is not a mapping is an error. What `out` held is replaced (its
+// storage used again); after an error it is unspecified.
 base::Status ReadYaml(base::yaml::TypedDecoder& d, const base::yaml::Node& root, nlohmann::json& out);
 }  // namespace internal
 
 namespace internal {
+// Reads a document's root into `value` (whatever it held is replaced).
+template <class T>
+base::Status ReadDocument(const base::yaml::Node& root, T& value) {
+  base::yaml::TypedDecoder d;
+  using internal::ReadYaml;
+  TRY(ReadYaml(d, root, value));
+  return d.Finish();
+}
+
 // Reads a document's root into a new T and hands that to `each`.
 template <class T, class F>
 auto DecodeEach(F& each) {
   return [&each](const base::yaml::Node& root) -> base::Status {
-    base::yaml::TypedDecoder d;
     T value{};
-    using internal::ReadYaml;
-    TRY(ReadYaml(d, root, value));
-    TRY(d.Finish());
+    TRY(ReadDocument(root, value));
     return each(std::move(value));
+  };
+}
+
+// Reads every document's root into the same map, which `each` gets to read;
+// the map's storage serves the next document again.
+template <class F>
+auto DecodeEachInto(nlohmann::json& value, F& each) {
+  return [&value, &each](const base::yaml::Node& root) -> base::Status {
+    TRY(ReadDocument(root, value));
+    return each(std::as_const(value));
   };
 }
 }  // namespace internal
