@@ -68,10 +68,17 @@ class RequestBuilder {
   base::http::Body body_;
 };
 
-// Compact JSON of a body (the models' own encodings included).
+// Compact JSON of a body (the models' own encodings included), written
+// into room for the usual body at once rather than grown a few times.
 template <class T>
 base::Result<std::string> EncodeBody(const T& body) {
-  return base::json::Marshal(body);
+  constexpr std::size_t kBodyRoom = 256;
+  base::Result<std::string> out(std::in_place);
+  out->reserve(kBodyRoom);
+  base::json::Writer w(*out);
+  w.Write(body);
+  if (base::Status written = w.Finish(); !written) out = base::Fail(std::move(written).error());
+  return out;
 }
 
 // The typed answer's share of an HTTP response: the body moves to `body`,

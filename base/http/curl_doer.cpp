@@ -67,6 +67,28 @@ class Kept {
   std::optional<T> value_;
 };
 
+// One header line of a request, in the pieces it is spelled from.
+struct Line {
+  std::string_view name, separator, value;
+
+  std::size_t size() const { return name.size() + separator.size() + value.size(); }
+  bool Spells(const std::string& text) const {
+    if (text.size() != size()) return false;
+    // The separator is a byte or two, compared in place.
+    const char* at = text.data();
+    return std::memcmp(at, name.data(), name.size()) == 0 &&
+           std::equal(separator.begin(), separator.end(), at + name.size()) &&
+           (value.empty() ||
+            std::memcmp(at + name.size() + separator.size(), value.data(), value.size()) == 0);
+  }
+  std::string Text() const {
+    std::string text;
+    text.reserve(size());
+    text.append(name).append(separator).append(value);
+    return text;
+  }
+};
+
 // A curl handle with what it keeps from one request to the next. The options
 // that never change, the callbacks and their user data are set once, when
 // the handle is made; every request sets all the others itself (see
@@ -82,8 +104,8 @@ struct Handle {
     curl_slist* list = nullptr;
   };
   std::vector<Lines> lists;
-  // The lines of the request being configured.
-  std::vector<std::string> next_lines;
+  // The lines of the request being configured, until it is sent.
+  std::vector<Line> next_lines;
   // The last URL parsed for curl, whose path and query each request of the
   // same scheme and authority replaces (see Parsed), and that text.
   CURLU* parsed = nullptr;
@@ -132,18 +154,22 @@ struct Handle {
   // Hands curl the list of `next_lines`, made anew only when no kept list
   // has those lines.
   void UseLines() {
-    auto found =
-        std::find_if(lists.begin(), lists.end(), [&](const Lines& l) { return l.lines == next_lines; });
+    // Compared piece by piece: the lines are spelled only for a list made anew.
+    auto found = std::find_if(lists.begin(), lists.end(), [&](const Lines& l) {
+      return std::equal(l.lines.begin(), l.lines.end(), next_lines.begin(), next_lines.end(),
+                        [](const std::string& kept, const Line& line) { return line.Spells(kept); });
+    });
     if (found == lists.end()) {
       if (lists.size() == kKeptHeaderLists) {
         curl_slist_free_all(lists.back().list);
         lists.pop_back();
       }
       Lines made;
-      for (const std::string& line : next_lines) {
-        if (curl_slist* l = curl_slist_append(made.list, line.c_str())) made.list = l;
+      made.lines.reserve(next_lines.size());
+      for (const Line& line : next_lines) {
+        made.lines.push_back(line.Text());
+        if (curl_slist* l = curl_slist_append(made.list, made.lines.back().c_str())) made.list = l;
       }
-      made.lines = next_lines;
       lists.insert(lists.begin(), std::move(made));
     } else {
       std::rotate(lists.begin(), found, found + 1);
@@ -183,8 +209,13 @@ struct Handle {
     std::string_view path = rest.substr(0, query);
     bool set = true;
     if (path != parsed_path) {
-      part.assign(path);
-      set = curl_url_set(parsed, CURLUPART_PATH, part.c_str(), 0) == CURLUE_OK;
+      // A path without a query ends the URL, whose own text curl can read.
+      const char* text = url.c_str() + slash;
+      if (query != std::string_view::npos) {
+        part.assign(path);
+        text = part.c_str();
+      }
+      set = curl_url_set(parsed, CURLUPART_PATH, text, 0) == CURLUE_OK;
       parsed_path.assign(path);
     }
     if (query == std::string_view::npos) {
@@ -611,12 +642,8 @@ class Exchange {
       curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, own_word ? method.c_str() : nullptr);
     }
 
-    std::vector<std::string>& lines = handle_.next_lines;
-    std::size_t n = 0;
-    auto line = [&]() -> std::string& {
-      if (n == lines.size()) lines.emplace_back();
-      return lines[n++];
-    };
+    std::vector<Line>& lines = handle_.next_lines;
+    lines.clear();
     bool has_expect = false, has_accept = false, has_content_type = false;
     for (const auto& [name, value] : *hop.headers) {
       // One look at each name: its length tells which of the names below it can be.
@@ -637,9 +664,7 @@ class Exchange {
           break;
       }
       // curl drops a header given as "Name:"; "Name;" sends it with an empty value.
-      std::string& l = line();
-      l.clear();
-      l.append(name).append(value.empty() ? ";" : ": ").append(value);
+      lines.push_back({name, value.empty() ? ";" : ": ", value});
     }
     // Empty values remove curl's own defaults: no 100-continue wait before a
     // body, no form content type, no "Accept: */*" the caller did not ask for.
@@ -647,11 +672,12 @@ class Exchange {
     // more than a kilobyte (a megabyte in later versions); a shorter one
     // needs no line against it, and every line costs curl a look at each of
     // the fields it may add.
-    if (post_mode && (size < 0 || size > kSmallBody) && !has_expect) line() = "Expect:";
-    if (!has_accept) line() = "Accept:";
-    if (post_mode && !has_content_type) line() = "Content-Type:";
-    lines.resize(n);
+    if (post_mode && (size < 0 || size > kSmallBody) && !has_expect) lines.push_back({"Expect:", {}, {}});
+    if (!has_accept) lines.push_back({"Accept:", {}, {}});
+    if (post_mode && !has_content_type) lines.push_back({"Content-Type:", {}, {}});
     handle_.UseLines();
+    // The pieces point into this request's headers.
+    lines.clear();
   }
 
   Error Explain(const Hop& hop, CURLcode rc, const Transfer& t, const char* errbuf) const {

@@ -42,8 +42,10 @@ bool EqualFoldAscii(std::string_view a, std::string_view b) {
 }
 
 size_t FindExactKey(std::span<const std::string_view> keys, std::string_view key) {
+  // Keys of one length mostly differ in their first byte: only a key that
+  // shares it is compared whole.
   for (size_t i = 0; i < keys.size(); ++i) {
-    if (keys[i] == key) return i;
+    if (keys[i].size() == key.size() && (key.empty() || keys[i][0] == key[0]) && keys[i] == key) return i;
   }
   return keys.size();
 }
@@ -150,8 +152,6 @@ void Decoder::Member(std::string_view record, std::span<const std::string_view> 
     return;
   }
   const std::string_view outer = struct_;
-  // Room for the usual depth at once, rather than growing one level at a time.
-  if (fields_.capacity() == 0) fields_.reserve(8);
   fields_.push_back(keys[i]);
   struct_ = record;
   field(i);
@@ -353,8 +353,7 @@ bool TextDecoder::FieldsInKeyOrder(const internal::Token& object, uint32_t index
     last = &keys[f];
   }
   const std::string_view outer = tree_.struct_;
-  std::vector<std::string_view>& path = tree_.fields_;
-  if (path.capacity() == 0) path.reserve(8);
+  internal::FieldPath& path = tree_.fields_;
   for (size_t f = 0; f < keys.size(); ++f) {
     if (values[f] == 0) continue;
     path.push_back(keys[f]);
@@ -437,7 +436,6 @@ Status UnmarshalText(std::string_view text, const DecodeOptions& opts,
   struct Room {
     std::vector<Token> tape;
     std::vector<TextDecoder::Member> members;
-    std::vector<std::string_view> fields;
     bool busy = false;
   };
   thread_local Room kept;
@@ -448,7 +446,6 @@ Status UnmarshalText(std::string_view text, const DecodeOptions& opts,
     ~Release() {
       room.busy = false;
       room.members.clear();
-      room.fields.clear();
       // A large answer does not keep its room for the rest of the process.
       if (room.tape.capacity() > kKeptTokens) std::vector<Token>().swap(room.tape);
       if (room.members.capacity() > kKeptTokens) std::vector<TextDecoder::Member>().swap(room.members);
@@ -457,10 +454,10 @@ Status UnmarshalText(std::string_view text, const DecodeOptions& opts,
   room.busy = true;
   if (!Scan(text, room.tape)) return UnmarshalWith(text, opts, read);
   TextDecoder d(text, room.tape, opts);
-  d.SwapRoom(room.members, room.fields);
+  d.SwapRoom(room.members);
   text_read(d, Node{0});
   Status status = d.status();
-  d.SwapRoom(room.members, room.fields);
+  d.SwapRoom(room.members);
   return status;
 }
 

@@ -68,6 +68,36 @@ struct DecodeOptions {
 
 class TextDecoder;
 
+namespace internal {
+// The keys leading to the value being read, for error texts. Records nest a
+// few levels deep, and every record read from a document or an answer has
+// a path: the usual one is held in place, without an allocation.
+class FieldPath {
+ public:
+  void push_back(std::string_view key) {
+    if (size_ < kInPlace) {
+      in_place_[size_] = key;
+    } else {
+      more_.push_back(key);
+    }
+    ++size_;
+  }
+  void pop_back() {
+    --size_;
+    if (size_ >= kInPlace) more_.pop_back();
+  }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  std::string_view operator[](size_t i) const { return i < kInPlace ? in_place_[i] : more_[i - kInPlace]; }
+
+ private:
+  static constexpr size_t kInPlace = 8;
+  std::string_view in_place_[kInPlace];
+  std::vector<std::string_view> more_;
+  size_t size_ = 0;
+};
+}  // namespace internal
+
 class Decoder {
  public:
   explicit Decoder(DecodeOptions opts = {}) : opts_(opts) {}
@@ -112,7 +142,7 @@ class Decoder {
   std::optional<Error> error_;
   // The record being read and the keys leading to the current value, for error texts.
   std::string_view struct_;
-  std::vector<std::string_view> fields_;
+  internal::FieldPath fields_;
 };
 
 // ReadJson overloads for the standard types; records add their own.
@@ -198,13 +228,10 @@ class TextDecoder {
     std::string_view key;
     uint32_t value;
   };
-  // Exchanges the room of its lists (members, field path) with the given
-  // ones, which hold nothing between texts: one set kept per thread serves
-  // text after text without growing lists anew.
-  void SwapRoom(std::vector<Member>& members, std::vector<std::string_view>& fields) {
-    members_.swap(members);
-    tree_.fields_.swap(fields);
-  }
+  // Exchanges the room of its list of members with the given one, which
+  // holds nothing between texts: one kept per thread serves text after text
+  // without growing the list anew.
+  void SwapRoom(std::vector<Member>& members) { members_.swap(members); }
 
  private:
   uint32_t After(uint32_t index) const;

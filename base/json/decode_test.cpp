@@ -240,6 +240,45 @@ TEST(Decode, GoesOnAfterAnError) {
   EXPECT_EQ(o.z, 4);
 }
 
+// A record inside itself, as deep as a text goes.
+struct Chain {
+  static constexpr std::string_view kJsonTypeName = "test.Chain";
+  int64_t n = 0;
+  std::vector<Chain> next;
+};
+template <class D, class V>
+void ReadFields(D& d, const V& v, Chain& out) {
+  static constexpr std::string_view kKeys[] = {"n", "next"};
+  d.ReadObject(v, Chain::kJsonTypeName, kKeys, [&](size_t field, const auto& x) {
+    if (field == 0) {
+      d.Read(x, out.n);
+    } else {
+      d.Read(x, out.next);
+    }
+  });
+}
+void ReadJson(Decoder& d, const Value& v, Chain& out) { ReadFields(d, v, out); }
+void ReadJson(TextDecoder& d, Node v, Chain& out) { ReadFields(d, v, out); }
+
+TEST(Decode, ErrorsNameTheWholePath) {
+  for (size_t depth : {0, 1, 7, 8, 9, 20}) {
+    std::string text = R"({"n":"x"})", path = "n";
+    for (size_t i = 0; i < depth; ++i) {
+      text = R"({"next":[)" + text + "]}";
+      path = "next." + path;
+    }
+    const std::string want =
+        "json: cannot unmarshal string into Go struct field Chain." + path + " of type int64";
+    Chain through_text, through_value;
+    const Status read = Unmarshal(text, through_text);
+    ASSERT_FALSE(read.has_value()) << depth;
+    EXPECT_EQ(read.error().Message(), want);
+    const Status decoded = Decode(Parse(text).value(), through_value);
+    ASSERT_FALSE(decoded.has_value()) << depth;
+    EXPECT_EQ(decoded.error().Message(), want);
+  }
+}
+
 TEST(Decode, UnknownFields) {
   Outer o;
   EXPECT_TRUE(Unmarshal(R"({"z":1,"x":2,"inner":{"y":3}})", o).has_value());
