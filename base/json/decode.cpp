@@ -50,6 +50,14 @@ size_t FindExactKey(std::span<const std::string_view> keys, std::string_view key
   return keys.size();
 }
 
+// a < b, as keys sort: most keys of a record differ in their first byte.
+bool KeyBefore(std::string_view a, std::string_view b) {
+  if (!a.empty() && !b.empty() && a[0] != b[0]) {
+    return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
+  }
+  return a < b;
+}
+
 size_t FindFoldedKey(std::span<const std::string_view> keys, std::string_view key) {
   for (size_t i = 0; i < keys.size(); ++i) {
     if (EqualFoldAscii(keys[i], key)) return i;
@@ -346,16 +354,17 @@ bool TextDecoder::FieldsInKeyOrder(const internal::Token& object, uint32_t index
   }
   // Members are read in the order of their keys: fields listed in another
   // order take the sorting walk.
-  const std::string_view* last = nullptr;
+  uint8_t read[kMaxFields];
+  size_t count = 0;
   for (size_t f = 0; f < keys.size(); ++f) {
     if (values[f] == 0) continue;
-    if (last && !(*last < keys[f])) return false;
-    last = &keys[f];
+    if (count > 0 && !KeyBefore(keys[read[count - 1]], keys[f])) return false;
+    read[count++] = static_cast<uint8_t>(f);
   }
   const std::string_view outer = tree_.struct_;
   internal::FieldPath& path = tree_.fields_;
-  for (size_t f = 0; f < keys.size(); ++f) {
-    if (values[f] == 0) continue;
+  for (size_t i = 0; i < count; ++i) {
+    const size_t f = read[i];
     path.push_back(keys[f]);
     tree_.struct_ = record;
     field(f, Node{values[f]});
@@ -387,11 +396,18 @@ void TextDecoder::ReadMap(Node n, FunctionRef<std::string()> type_name,
   Members(t, n.index, entry);
 }
 
+namespace {
+// A string with escapes, or a value of another kind, read through a Value.
+[[gnu::noinline]] void ReadOtherString(TextDecoder& d, Node n, std::string& out) {
+  if (!d.IsNull(n)) d.ReadTree(n, out);
+}
+}  // namespace
+
 void ReadJson(TextDecoder& d, Node n, std::string& out) {
   if (const std::optional<std::string_view> s = d.PlainString(n)) {
     out.assign(*s);
-  } else if (!d.IsNull(n)) {
-    d.ReadTree(n, out);
+  } else {
+    ReadOtherString(d, n, out);
   }
 }
 

@@ -449,6 +449,22 @@ TEST(Decode, TextReadsAsThroughValue) {
   }
 }
 
+TEST(Decode, TextReadsLongStringsAsThroughValue) {
+  // Each byte that ends a run of plain text, at every place of a string
+  // longer than the text is read at once, and near the end of the text.
+  const std::string_view specials[] = {
+      "\"",   "\\n",  "\\u00e9",      "\x01", "\x1f", "\x7f", "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80",
+      "\xff", "\xc3", "\xed\xa0\x80", "\t",   " "};
+  for (std::string_view special : specials) {
+    for (size_t at = 0; at <= 40; ++at) {
+      std::string s(40, 'a');
+      s.insert(at, special);
+      ExpectAsThroughValue(R"({"s":")" + s + R"(","i":1})", Wide{}, {});
+      ExpectAsThroughValue(R"({"i":1,"s":")" + s + R"("})", Wide{}, {});
+    }
+  }
+}
+
 TEST(Decode, TextScanLeavesToParseWhatItDoesNotReadPlainly) {
   std::vector<internal::Token> tape;
   for (std::string_view text : {R"({"a":[1,-2,0.5,"x\n",true,false,null,{}]})", R"( "é" )", "-0"}) {

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/json/decode.hpp"
 #include "base/json/utf8.hpp"
 
@@ -116,6 +120,7 @@ class Scanner {
     ++p_;
     Token t{.kind = Token::Kind::kString, .begin = Offset()};
     while (p_ < end_) {
+      PlainRun();
       while (p_ < end_ && kPlain[*p_]) ++p_;
       if (p_ == end_) break;
       const unsigned char c = *p_;
@@ -136,6 +141,30 @@ class Scanner {
       }
     }
     return false;
+  }
+
+  // Passes over the plain bytes at p_, sixteen at a time while the text has
+  // as many left: strings are most of an answer. What is left of the run
+  // goes byte by byte.
+  void PlainRun() {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    // Compared as signed bytes, both the control bytes and those of 0x80 and
+    // above are below a space.
+    const __m128i space = _mm_set1_epi8(0x20);
+    while (end_ - p_ >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+      const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                                        _mm_cmplt_epi8(v, space));
+      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
+      if (mask != 0) {
+        p_ += __builtin_ctz(mask);
+        return;
+      }
+      p_ += 16;
+    }
+#endif
   }
 
   // A \u escape's code unit at p_, which is past.
