@@ -508,6 +508,10 @@ Status Compiler::Impl::Build(SchemaNode* node, const json& v) {
   if (node->any.empty() && node->objects.size() == 1) {
     node->only_properties = dynamic_cast<const PropertiesKeyword*>(node->objects.front());
   }
+  if (node->leaf && node->any.empty() && node->objects.size() == 1 &&
+      (node->type_keyword == nullptr || (node->type_mask & kObjectBit) != 0)) {
+    node->only_required = dynamic_cast<const RequiredKeyword*>(node->objects.front());
+  }
   if (node->any.empty() && node->strings.size() == 1 &&
       (node->type_keyword == nullptr || (node->type_mask & kStringBit) != 0)) {
     node->string_check = dynamic_cast<const StringKeyword*>(node->strings.front());
@@ -773,6 +777,8 @@ Status Compiler::Impl::BuildApplicators(SchemaNode* node, const json& v) {
       auto keyword =
           std::make_unique<PropertiesKeyword>(node, std::move(properties), std::move(patterns), additional);
       if (allows_any) keyword->SetAllowsAny();
+      if (additional_value != nullptr && additional_value->is_boolean() && !additional_value->get<bool>())
+        keyword->SetRefusesOthers();
       Add(node, node->objects, std::move(keyword));
     }
   }

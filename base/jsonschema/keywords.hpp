@@ -180,10 +180,15 @@ class PropertiesKeyword final : public Keyword {
   void FuseNames(const PropertyNamesKeyword* names);
   // Marks a bare `"additionalProperties": true`, which only annotates.
   void SetAllowsAny() { allows_any_ = true; }
+  // Marks `"additionalProperties": false`, whose node is built after this keyword.
+  void SetRefusesOthers() { additional_refused_ = true; }
 
  private:
   bool EvalByLookup(const json& value, Context& ctx) const;
+  template <bool kNames, bool kPatterns, bool kAnnotate>
   bool EvalFast(const json& value, Context& ctx, Annotations* ann) const;
+  [[gnu::cold]] bool Failed(const json& value, Context& ctx, Annotations* ann, const json* member,
+                            const SchemaNode* child) const;
   bool EvalCollecting(const json& value, Context& ctx, Annotations* ann, Errors* out) const;
   NamedNodes properties_;  // sorted by name, like the members of an object
   NameIndex index_;        // of properties_
@@ -201,6 +206,7 @@ class PropertiesKeyword final : public Keyword {
   const RequiredKeyword* required_keyword_ = nullptr;
   std::vector<PatternSchema> patterns_;
   const SchemaNode* additional_;
+  bool additional_refused_ = false;
   bool allows_any_ = false;
 };
 
@@ -210,6 +216,8 @@ class RequiredKeyword final : public Keyword {
       : Keyword(owner, "required"), names_(std::move(names)) {}
   bool Eval(const json& value, Context& ctx, Annotations* ann, Errors* out) const override;
   const std::vector<std::string>& names() const { return names_; }
+  // The yes/no answer: whether every name is one of `members`.
+  bool Present(const json::object_t& members) const;
 
  private:
   std::vector<std::string> names_;

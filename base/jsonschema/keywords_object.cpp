@@ -17,7 +17,8 @@ std::string JoinIndexes(const std::vector<size_t>& indexes) {
 
 namespace {
 
-const json::object_t& Members(const json& value) { return value.get_ref<const json::object_t&>(); }
+// The keywords for objects see only objects; get_ptr checks the type without the throwing path of get_ref.
+const json::object_t& Members(const json& value) { return *value.get_ptr<const json::object_t*>(); }
 
 // Orders a property name against a member's key. Most names differ in their
 // first byte; that skips the library call for those.
@@ -42,7 +43,7 @@ bool HasMember(const json::object_t& members, const std::string& name) {
 
 // True when `name` passes `names` (a "propertyNames" schema).
 [[gnu::always_inline]] inline bool NameValid(const SchemaNode& names, const std::string& name, Context& ctx) {
-  if (names.string_check != nullptr && !names.is_bool && ctx.depth < kMaxEvalDepth && !ctx.exhausted) {
+  if (names.string_check != nullptr && !names.is_bool && ctx.depth < kMaxEvalDepth) {
     // What evaluating the node would do, short of building a value for the name.
     if (++ctx.steps > kMaxSteps) {
       ctx.exhausted = true;
@@ -157,52 +158,67 @@ bool PropertiesKeyword::EvalByLookup(const json& value, Context& ctx) const {
   return true;
 }
 
-// One walk over the members; no error is built.
+// One walk over the members; no error is built. Made for each shape of the
+// keyword, so that a walk tests only what its keyword has.
+template <bool kNames, bool kPatterns, bool kAnnotate>
 bool PropertiesKeyword::EvalFast(const json& value, Context& ctx, Annotations* ann) const {
   const auto& members = Members(value);
   size_t required_seen = 0;
-  // Where it failed, for the collecting pass that may follow.
-  auto fail = [&](const json* member, const SchemaNode* child) {
-    if (ctx.trail_on && ann == nullptr && ctx.trail.size() < kMaxTrail)
-      ctx.trail.push_back({this, &value, member, child});
-    return false;
-  };
   for (const auto& [key, member] : members) {
-    if (names_ != nullptr && !NameValid(*names_, key, ctx)) return fail(&member, nullptr);
+    if (kNames && !NameValid(*names_, key, ctx)) return Failed(value, ctx, ann, &member, nullptr);
     bool matched = false;
     if (const int i = index_.Find(key); i >= 0) {
       matched = true;
       required_seen += slots_[i].required;
       const SchemaNode* node = slots_[i].node;
-      if (!node->Eval(member, ctx, nullptr, nullptr)) return fail(&member, node);
+      if (!node->Eval(member, ctx, nullptr, nullptr)) return Failed(value, ctx, ann, &member, node);
     }
-    for (const PatternSchema& p : patterns_) {
-      if (!PatternMatches(*p.re, key)) continue;
-      matched = true;
-      if (!p.node->Eval(member, ctx, nullptr, nullptr)) return fail(&member, p.node);
+    if constexpr (kPatterns) {
+      for (const PatternSchema& p : patterns_) {
+        if (!PatternMatches(*p.re, key)) continue;
+        matched = true;
+        if (!p.node->Eval(member, ctx, nullptr, nullptr)) return Failed(value, ctx, ann, &member, p.node);
+      }
     }
     if (!matched && additional_ != nullptr) {
-      if (additional_->is_bool) {
-        if (!additional_->bool_value) return fail(&member, nullptr);
-      } else if (!additional_->Eval(member, ctx, nullptr, nullptr)) {
-        return fail(&member, additional_);
+      if (additional_refused_) return Failed(value, ctx, ann, &member, nullptr);
+      if (!additional_->is_bool && !additional_->Eval(member, ctx, nullptr, nullptr)) {
+        return Failed(value, ctx, ann, &member, additional_);
       }
       matched = true;
     }
-    if (matched && ann != nullptr) ann->properties.push_back(&member);
+    if (kAnnotate && matched) ann->properties.push_back(&member);
   }
   // Every member passed: only a required name is missing.
-  return required_seen == required_count_ || fail(nullptr, nullptr);
+  return required_seen == required_count_ || Failed(value, ctx, ann, nullptr, nullptr);
+}
+
+// Where a fast check failed, for the collecting pass that may follow.
+bool PropertiesKeyword::Failed(const json& value, Context& ctx, Annotations* ann, const json* member,
+                               const SchemaNode* child) const {
+  if (ctx.trail_on && ann == nullptr && ctx.trail.size() < kMaxTrail)
+    ctx.trail.push_back({this, &value, member, child});
+  return false;
 }
 
 bool PropertiesKeyword::Eval(const json& value, Context& ctx, Annotations* ann, Errors* out) const {
   // Nothing to fail and no one to tell which members it saw.
   if (allows_any_ && names_ == nullptr && ann == nullptr) return true;
   if (out != nullptr) return EvalCollecting(value, ctx, ann, out);
-  if (patterns_.empty() && additional_ == nullptr && names_ == nullptr && ann == nullptr) {
-    return EvalByLookup(value, ctx);
+  const bool names = names_ != nullptr;
+  if (!patterns_.empty()) {
+    if (ann != nullptr)
+      return names ? EvalFast<true, true, true>(value, ctx, ann)
+                   : EvalFast<false, true, true>(value, ctx, ann);
+    return names ? EvalFast<true, true, false>(value, ctx, ann)
+                 : EvalFast<false, true, false>(value, ctx, ann);
   }
-  return EvalFast(value, ctx, ann);
+  if (ann != nullptr)
+    return names ? EvalFast<true, false, true>(value, ctx, ann)
+                 : EvalFast<false, false, true>(value, ctx, ann);
+  if (names) return EvalFast<true, false, false>(value, ctx, ann);
+  if (additional_ == nullptr) return EvalByLookup(value, ctx);
+  return EvalFast<false, false, false>(value, ctx, ann);
 }
 
 bool PropertiesKeyword::EvalCollecting(const json& value, Context& ctx, Annotations* ann, Errors* out) const {
@@ -210,7 +226,6 @@ bool PropertiesKeyword::EvalCollecting(const json& value, Context& ctx, Annotati
   // The fused keywords report their own failures, in their place.
   const size_t fused_at = ctx.fused_at;
   const auto& members = Members(value);
-  const bool additional_refused = additional_ != nullptr && additional_->is_bool && !additional_->bool_value;
   bool ok = true;
   bool names_failed = false;
   size_t required_seen = 0;
@@ -250,7 +265,7 @@ bool PropertiesKeyword::EvalCollecting(const json& value, Context& ctx, Annotati
       matched = true;
       if (passed) {
         // It passed the fast check.
-      } else if (additional_refused) {
+      } else if (additional_refused_) {
         ok = false;
         refused.push_back(&key);
       } else if (!EvalChild(*additional_, member, ctx, &additional_errors, &key, 0, failing)) {
@@ -286,8 +301,16 @@ bool PropertiesKeyword::EvalCollecting(const json& value, Context& ctx, Annotati
   return ok;
 }
 
+bool RequiredKeyword::Present(const json::object_t& members) const {
+  for (const std::string& name : names_) {
+    if (!HasMember(members, name)) return false;
+  }
+  return true;
+}
+
 bool RequiredKeyword::Eval(const json& value, Context& ctx, Annotations*, Errors* out) const {
   const auto& members = Members(value);
+  if (out == nullptr) return Present(members);
   NameList missing;
   for (const std::string& name : names_) {
     if (HasMember(members, name)) continue;

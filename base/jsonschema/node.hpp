@@ -22,6 +22,7 @@ using Errors = std::vector<ValidationError>;
 struct SchemaNode;
 struct Program;
 class StringKeyword;
+class RequiredKeyword;
 
 // A step of the keyword location that a reference started. Only the
 // reference is kept: the text is spelled out for the errors that need it.
@@ -268,6 +269,9 @@ struct SchemaNode {
   // A node whose only check of an object is this one (most object schemas):
   // the fast pass calls it directly.
   const PropertiesKeyword* only_properties = nullptr;
+  // A leaf whose only check of an object is this one (the alternatives of
+  // "oneOf": [{"required": ...}, ...]).
+  const RequiredKeyword* only_required = nullptr;
 
   // The checks that settle most evaluations are inline; the rest is EvalNode,
   // or EvalFast on the yes/no pass.
@@ -314,6 +318,7 @@ struct SchemaNode {
   bool EvalFast(const json& value, Context& ctx, Annotations* ann) const;
   bool EvalFastInScope(const json& value, Context& ctx, Annotations* ann) const;
   bool EvalLeaf(const json& value, Context& ctx) const;
+  [[gnu::noinline]] bool EvalLeafKeywords(const json& value, Context& ctx) const;
   bool EvalKeywords(const json& value, Context& ctx, Annotations* ann, Errors* out) const;
 };
 

@@ -173,16 +173,23 @@ const std::vector<const Keyword*>* TypedKeywords(const SchemaNode& node, const j
 bool SchemaNode::IntegralFloat(double d) { return std::isfinite(d) && std::floor(d) == d; }
 
 // The fast pass on a leaf: EvalNode's checks, less what only nested
-// evaluation needs, in a call that saves few registers.
+// evaluation needs, in a call that saves few registers. A pass that ran out
+// of steps has counted past the limit, so the count alone answers for it.
 bool SchemaNode::EvalLeaf(const json& value, Context& ctx) const {
-  if (ctx.depth >= kMaxEvalDepth || ctx.exhausted) return false;
+  if (ctx.depth >= kMaxEvalDepth) return false;
   if (++ctx.steps > kMaxSteps) {
     ctx.exhausted = true;
     return false;
   }
-  // Most leaves that meet a string have one check for it and nothing else.
+  // Most leaves that meet a string or an object have one check for it and nothing else.
   if (string_check != nullptr && value.is_string())
     return string_check->Check(*value.get_ptr<const std::string*>());
+  if (only_required != nullptr && value.is_object())
+    return only_required->Present(*value.get_ptr<const json::object_t*>());
+  return EvalLeafKeywords(value, ctx);
+}
+
+bool SchemaNode::EvalLeafKeywords(const json& value, Context& ctx) const {
   return EvalKeywords(value, ctx, nullptr, nullptr);
 }
 
@@ -190,7 +197,7 @@ bool SchemaNode::EvalLeaf(const json& value, Context& ctx) const {
 // What few nodes need (a dynamic scope, annotations of their own) is apart,
 // so that the common evaluation saves few registers.
 bool SchemaNode::EvalFast(const json& value, Context& ctx, Annotations* ann) const {
-  if (ctx.depth >= kMaxEvalDepth || ctx.exhausted) return false;
+  if (ctx.depth >= kMaxEvalDepth) return false;
   if (++ctx.steps > kMaxSteps) {
     ctx.exhausted = true;
     return false;
