@@ -139,7 +139,8 @@ class Compiler::Impl {
   Status BuildApplicators(SchemaNode* node, const json& v);
   Status BuildValidation(SchemaNode* node, const json& v);
   static void Fuse(SchemaNode* node);
-  void SetAliases();
+  // What the nodes made by a compilation can know only once all of them are built.
+  void FinishNodes();
   Result<std::shared_ptr<const Pattern>> PatternFor(const std::string& source);
 
   // Schemas repeat their patterns (names, labels); each is compiled once.
@@ -402,7 +403,7 @@ Result<Schema> Compiler::Impl::Compile(std::string_view uri) {
       ASSIGN_OR_RETURN(root, RefTarget(probe, "#" + fragment, &t));
     }
     TRY(Drain());
-    SetAliases();
+    FinishNodes();
     return root;
   };
   auto root = run();
@@ -540,9 +541,10 @@ void Compiler::Impl::Fuse(SchemaNode* node) {
   if (required != nullptr && properties->FuseRequired(required)) move_to_collect_only(required);
 }
 
-void Compiler::Impl::SetAliases() {
+void Compiler::Impl::FinishNodes() {
   for (const json* v : created_) {
     SchemaNode* node = nodes_.at(v);
+    node->in_scope_or_own = node->resource->in_scope || node->own_annotations;
     if (node->is_bool || node->type_keyword != nullptr || node->keywords.size() != 1) continue;
     const auto* ref = dynamic_cast<const RefKeyword*>(node->keywords.front().get());
     if (ref == nullptr || ref != node->any.front()) continue;

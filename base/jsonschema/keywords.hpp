@@ -179,11 +179,15 @@ class PropertiesKeyword final : public Keyword {
   // Takes over "propertyNames".
   void FuseNames(const PropertyNamesKeyword* names);
   // Marks a bare `"additionalProperties": true`, which only annotates.
-  void SetAllowsAny() { allows_any_ = true; }
+  void SetAllowsAny();
   // Marks `"additionalProperties": false`, whose node is built after this keyword.
   void SetRefusesOthers() { additional_refused_ = true; }
 
  private:
+  // The member walk of the yes/no pass without annotations, which depends
+  // only on what the keyword has.
+  enum class Walk : uint8_t { kNone, kLookup, kPlain, kNames, kPatterns, kNamesPatterns };
+  void ChooseWalk();
   bool EvalByLookup(const json& value, Context& ctx) const;
   template <bool kNames, bool kPatterns, bool kAnnotate>
   bool EvalFast(const json& value, Context& ctx, Annotations* ann) const;
@@ -208,6 +212,7 @@ class PropertiesKeyword final : public Keyword {
   const SchemaNode* additional_;
   bool additional_refused_ = false;
   bool allows_any_ = false;
+  Walk walk_ = Walk::kLookup;
 };
 
 class RequiredKeyword final : public Keyword {

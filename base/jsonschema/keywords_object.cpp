@@ -115,11 +115,18 @@ PropertiesKeyword::PropertiesKeyword(const SchemaNode* owner, NamedNodes propert
   names.reserve(properties_.size());
   for (const auto& p : properties_) names.push_back(p.first);
   index_ = NameIndex(names);
+  ChooseWalk();
 }
 
 void PropertiesKeyword::FuseNames(const PropertyNamesKeyword* names) {
   names_keyword_ = names;
   names_ = names->sub();
+  ChooseWalk();
+}
+
+void PropertiesKeyword::SetAllowsAny() {
+  allows_any_ = true;
+  ChooseWalk();
 }
 
 bool PropertiesKeyword::FuseRequired(const RequiredKeyword* required) {
@@ -201,7 +208,36 @@ bool PropertiesKeyword::Failed(const json& value, Context& ctx, Annotations* ann
   return false;
 }
 
+void PropertiesKeyword::ChooseWalk() {
+  if (allows_any_ && names_ == nullptr) {
+    walk_ = Walk::kNone;
+  } else if (patterns_.empty() && additional_ == nullptr && names_ == nullptr) {
+    walk_ = Walk::kLookup;
+  } else if (patterns_.empty()) {
+    walk_ = names_ == nullptr ? Walk::kPlain : Walk::kNames;
+  } else {
+    walk_ = names_ == nullptr ? Walk::kPatterns : Walk::kNamesPatterns;
+  }
+}
+
 bool PropertiesKeyword::Eval(const json& value, Context& ctx, Annotations* ann, Errors* out) const {
+  // The yes/no pass without annotations: the walk chosen when the keyword was made.
+  if (out == nullptr && ann == nullptr) {
+    switch (walk_) {
+      case Walk::kNone:
+        return true;
+      case Walk::kLookup:
+        return EvalByLookup(value, ctx);
+      case Walk::kPlain:
+        return EvalFast<false, false, false>(value, ctx, nullptr);
+      case Walk::kNames:
+        return EvalFast<true, false, false>(value, ctx, nullptr);
+      case Walk::kPatterns:
+        return EvalFast<false, true, false>(value, ctx, nullptr);
+      case Walk::kNamesPatterns:
+        return EvalFast<true, true, false>(value, ctx, nullptr);
+    }
+  }
   // Nothing to fail and no one to tell which members it saw.
   if (allows_any_ && names_ == nullptr && ann == nullptr) return true;
   if (out != nullptr) return EvalCollecting(value, ctx, ann, out);

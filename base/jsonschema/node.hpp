@@ -248,6 +248,9 @@ struct SchemaNode {
   // depth, the dynamic scope nor annotations for it.
   bool leaf = false;
   const Resource* resource = nullptr;
+  // The resource takes part in the dynamic scope, or this node keeps
+  // annotations of its own: set once the compilation that made it is done.
+  bool in_scope_or_own = false;
   std::string document_pointer;
   std::string location;  // resource URI, '#', pointer inside the resource
 
@@ -275,9 +278,9 @@ struct SchemaNode {
 
   // The checks that settle most evaluations are inline; the rest is EvalNode,
   // or EvalFast on the yes/no pass.
-  bool Eval(const json& value, Context& ctx, Annotations* ann, Errors* out) const {
+  [[gnu::always_inline]] bool Eval(const json& value, Context& ctx, Annotations* ann, Errors* out) const {
     if (out != nullptr) return is_bool && bool_value ? true : EvalNode(value, ctx, ann, out);
-    if (alias != nullptr) return alias->Eval(value, ctx, ann, nullptr);
+    if (alias != nullptr) return alias->EvalTarget(value, ctx, ann);
     if (is_bool) return bool_value;
     if (type_keyword != nullptr) {
       if ((type_mask & TypeBitsOf(value)) == 0) return false;
@@ -317,7 +320,12 @@ struct SchemaNode {
   bool EvalNode(const json& value, Context& ctx, Annotations* ann, Errors* out) const;
   bool EvalFast(const json& value, Context& ctx, Annotations* ann) const;
   bool EvalFastInScope(const json& value, Context& ctx, Annotations* ann) const;
+  [[gnu::noinline]] bool EvalFastKeywords(const json& value, Context& ctx, Annotations* ann) const;
   bool EvalLeaf(const json& value, Context& ctx) const;
+  // The fast pass on the target of an alias: a call, as targets may be aliases too.
+  [[gnu::noinline]] bool EvalTarget(const json& value, Context& ctx, Annotations* ann) const {
+    return Eval(value, ctx, ann, nullptr);
+  }
   [[gnu::noinline]] bool EvalLeafKeywords(const json& value, Context& ctx) const;
   bool EvalKeywords(const json& value, Context& ctx, Annotations* ann, Errors* out) const;
 };

@@ -343,8 +343,10 @@ std::optional<PatternDfa> PatternDfa::Build(std::string_view pattern) {
   PatternDfa dfa;
   dfa.class_of_ = a.class_of;
   const size_t classes = a.classes();
-  dfa.row_ = classes + 2;
-  dfa.end_column_ = classes + 1;
+  dfa.row_ = static_cast<uint32_t>(classes + 2);
+  dfa.end_column_ = static_cast<uint32_t>(classes + 1);
+  dfa.start_ = kFirstState * dfa.row_;
+  dfa.not_ascii_ = kNotAsciiRow * dfa.row_;
 
   // Subset construction: a state is the set of positions just read.
   enum Verdict : uint8_t { kGoOn, kMatchAtEnd, kMatchedHere, kDeadHere };
@@ -378,16 +380,24 @@ std::optional<PatternDfa> PatternDfa::Build(std::string_view pattern) {
       targets.push_back(*id);
     }
   }
-  // A step that settles the answer says so in the table itself.
+  // A step that settles the answer leads to a row that keeps it.
   dfa.always_ = verdicts[0] == kMatchedHere;
+  const uint32_t row = dfa.row_;
+  auto settled = [&](uint32_t r, uint32_t ends) {
+    dfa.next_.insert(dfa.next_.end(), classes + 1, r * row);
+    dfa.next_.push_back(ends);
+  };
+  settled(kMatchedRow, 1);
+  settled(kDeadRow, 0);
+  settled(kNotAsciiRow, 0);
   for (size_t s = 0; s < states.size(); ++s) {
     for (size_t k = 0; k < classes; ++k) {
       const uint16_t t = targets[s * classes + k];
-      dfa.next_.push_back(verdicts[t] == kMatchedHere ? kMatched
-                          : verdicts[t] == kDeadHere  ? kDead
-                                                      : static_cast<int32_t>(t * dfa.row_));
+      dfa.next_.push_back(verdicts[t] == kMatchedHere ? kMatchedRow * row
+                          : verdicts[t] == kDeadHere  ? kDeadRow * row
+                                                      : static_cast<uint32_t>(kFirstState + t) * row);
     }
-    dfa.next_.push_back(kNotAscii);
+    dfa.next_.push_back(kNotAsciiRow * row);
     dfa.next_.push_back(verdicts[s] == kMatchAtEnd ? 1 : 0);
   }
   return dfa;

@@ -25,31 +25,58 @@ class PatternDfa {
   // Inline: most texts are a few bytes, and the call would cost as much.
   std::optional<bool> Matches(std::string_view text) const {
     if (always_) return true;
-    int32_t at = 0;
-    for (char c : text) {
-      at = next_[static_cast<size_t>(at) + class_of_[static_cast<unsigned char>(c)]];
-      if (at < 0) {
-        if (at == kNotAscii) return std::nullopt;
-        return at == kMatched;
+    const uint32_t* next = next_.data();
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    size_t n = text.size();
+    const uint32_t start = start_;
+    uint32_t at = start;
+    // The rows that settle the answer lead to themselves, so steps need no
+    // test in between; a look every four steps ends long texts early.
+    for (; n >= 4; n -= 4, p += 4) {
+      at = next[at + class_of_[p[0]]];
+      at = next[at + class_of_[p[1]]];
+      at = next[at + class_of_[p[2]]];
+      at = next[at + class_of_[p[3]]];
+      if (at < start) break;
+    }
+    if (at >= start) {
+      switch (n & 3) {
+        case 3:
+          at = next[at + class_of_[*p++]];
+          [[fallthrough]];
+        case 2:
+          at = next[at + class_of_[*p++]];
+          [[fallthrough]];
+        case 1:
+          at = next[at + class_of_[*p]];
+          break;
+        default:
+          break;
       }
     }
-    return next_[static_cast<size_t>(at) + end_column_] != 0;
+    if (at == not_ascii_) return std::nullopt;
+    return next[at + end_column_] != 0;
   }
 
  private:
-  // Table entries: the offset of the next state's row, or one of these.
-  static constexpr int32_t kMatched = -1;  // the text matches whatever follows
-  static constexpr int32_t kDead = -2;     // the text cannot match whatever follows
-  static constexpr int32_t kNotAscii = -3;
+  // The first rows of the table: the text matches whatever follows; it
+  // cannot match whatever follows; it holds a byte of 128 or above. Each
+  // leads to itself. The states of the automaton follow, the start first.
+  static constexpr uint32_t kMatchedRow = 0;
+  static constexpr uint32_t kDeadRow = 1;
+  static constexpr uint32_t kNotAsciiRow = 2;
+  static constexpr uint32_t kFirstState = 3;
 
-  // Bytes of 128 and above have the column after the classes, which holds kNotAscii.
+  // Bytes of 128 and above have the column after the classes.
   std::array<uint8_t, 256> class_of_{};
-  size_t row_ = 0;  // columns of a row: one per class, one for bytes of 128 and above, and end_column_
+  uint32_t row_ = 0;  // columns of a row: one per class, one for bytes of 128 and above, and end_column_
   // The column of a row that holds 1 when a text that ends there matches:
   // read in place, where finding the state's number would take a division.
-  size_t end_column_ = 0;
-  std::vector<int32_t> next_;  // [row offset + class]
-  bool always_ = false;        // matches before reading anything
+  uint32_t end_column_ = 0;
+  uint32_t start_ = 0;          // the offset of the start's row, kFirstState * row_
+  uint32_t not_ascii_ = 0;      // the offset of kNotAsciiRow
+  std::vector<uint32_t> next_;  // [row offset + class]: the offset of the next row
+  bool always_ = false;         // matches before reading anything
 };
 
 // The same automaton with its states made as texts reach them, for the

@@ -4,6 +4,7 @@
 #include <re2/re2.h>
 
 #include <atomic>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -229,6 +230,35 @@ TEST(PatternDfa, LeavesTheRestToOtherMatchers) {
   EXPECT_FALSE(dfa->Matches("\xc3\xa9").has_value());
   // Long texts are fine: the automaton needs no buffer.
   EXPECT_EQ(PatternDfa::Build("^a+$")->Matches(std::string(5000, 'a')), true);
+}
+
+// A byte above ASCII leaves the text to the other matchers only while the
+// answer is still open; one settled before it stands. Each case is tried at
+// every offset of a four-byte step.
+TEST(PatternDfa, BytesAboveAsciiAfterTheAnswerIsSettled) {
+  struct Case {
+    const char* pattern;
+    const char* tail;  // after the leading "z"s
+    std::optional<bool> want;
+  };
+  const Case cases[] = {
+      {"^z*ab", "ab\xc3\xa9", true},  // matched before it
+      {"^z*ab", "b\xc3\xa9", false},  // dead before it
+      {"^z*ab$",
+       "a\xc3\xa9"
+       "b",
+       std::nullopt},
+      {"^z*ab$", "ab\xc3\xa9", std::nullopt},  // open until the end
+      {"^z*ab$", "ab", true},
+  };
+  for (const Case& c : cases) {
+    auto dfa = PatternDfa::Build(c.pattern);
+    ASSERT_TRUE(dfa.has_value()) << c.pattern;
+    for (size_t zs = 0; zs < 9; ++zs) {
+      const std::string text = std::string(zs, 'z') + c.tail;
+      EXPECT_EQ(dfa->Matches(text), c.want) << c.pattern << " on " << text;
+    }
+  }
 }
 
 }  // namespace

@@ -202,11 +202,19 @@ bool SchemaNode::EvalFast(const json& value, Context& ctx, Annotations* ann) con
     ctx.exhausted = true;
     return false;
   }
-  if (resource->in_scope || own_annotations) return EvalFastInScope(value, ctx, ann);
+  if (in_scope_or_own) return EvalFastInScope(value, ctx, ann);
+  if (only_properties != nullptr && value.is_object()) {
+    ++ctx.depth;
+    const bool ok = only_properties->Eval(value, ctx, ann, nullptr);
+    --ctx.depth;
+    return ok;
+  }
+  return EvalFastKeywords(value, ctx, ann);
+}
+
+bool SchemaNode::EvalFastKeywords(const json& value, Context& ctx, Annotations* ann) const {
   ++ctx.depth;
-  const bool ok = only_properties != nullptr && value.is_object()
-                      ? only_properties->Eval(value, ctx, ann, nullptr)
-                      : EvalKeywords(value, ctx, ann, nullptr);
+  const bool ok = EvalKeywords(value, ctx, ann, nullptr);
   --ctx.depth;
   return ok;
 }
