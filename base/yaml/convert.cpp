@@ -1,7 +1,10 @@
 #include "base/yaml/convert.hpp"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <span>
+#include <vector>
 
 #include "base/yaml/expand.hpp"
 #include "base/yaml/float_text.hpp"
@@ -79,6 +82,10 @@ class Converter {
         return true;
       }
       case NodeKind::kMapping: {
+        if (KeysAsWritten(node)) {
+          if (!out.is_object()) out = json::object();
+          return ConvertInPlace(node, out, depth);
+        }
         // The members of an earlier value move over to the keys that come
         // again, and their values are converted where they lie.
         json::object_t spare;
@@ -177,6 +184,63 @@ class Converter {
       if (!Merge(*merge, out, present, depth)) return false;
     }
     return true;
+  }
+
+  // True when every key of the mapping becomes its text as written, and no
+  // two keys can give the same text: under the core rules with repeated keys
+  // refused, keys that are untagged scalars and no merge key.
+  bool KeysAsWritten(const Node& node) const {
+    if (rules_ != Rules::kCore || !x_.options().DuplicatesAreErrors()) return false;
+    auto kids = node.children;
+    for (size_t i = 0; i + 1 < kids.size(); i += 2) {
+      const Node& k = *kids[i];
+      if (!k.IsScalar() || !k.tag.empty() || internal::IsMergeKey(k)) return false;
+    }
+    return true;
+  }
+
+  // ConvertMapping for a mapping whose keys are written as they are kept
+  // (KeysAsWritten): each value is converted where its key already stands in
+  // `out`, and the keys that the mapping lacks are dropped afterwards.
+  bool ConvertInPlace(const Node& node, json& out, int depth) {
+    if (!x_.CheckDepth(depth, node)) return false;
+    json::object_t& members = out.get_ref<json::object_t&>();
+    if (x_.CheckDuplicates(node)) {  // reported; the mapping stays empty
+      members.clear();
+      return true;
+    }
+    auto kids = node.children;
+    for (size_t i = 0; i + 1 < kids.size(); i += 2) {
+      if (!x_.Visit()) return false;
+      std::string_view key = kids[i]->value;
+      auto member = members.find(key);
+      if (member == members.end()) member = members.try_emplace(std::string(key)).first;
+      if (!Convert(*kids[i + 1], member->second, depth + 1)) return false;
+    }
+    // The keys differ from one another: any more members are left over.
+    if (members.size() != kids.size() / 2) DropOthers(kids, members);
+    return true;
+  }
+
+  // Drops the members whose keys are none of the keys written in `kids`.
+  static void DropOthers(std::span<const Node* const> kids, json::object_t& members) {
+    constexpr size_t kFewKeys = 16;
+    if (kids.size() <= 2 * kFewKeys) {
+      std::erase_if(members, [kids](const auto& m) {
+        for (size_t i = 0; i + 1 < kids.size(); i += 2) {
+          if (kids[i]->value == m.first) return false;
+        }
+        return true;
+      });
+      return;
+    }
+    std::vector<std::string_view> keys;
+    keys.reserve(kids.size() / 2);
+    for (size_t i = 0; i + 1 < kids.size(); i += 2) keys.push_back(kids[i]->value);
+    std::sort(keys.begin(), keys.end());
+    std::erase_if(members, [&keys](const auto& m) {
+      return !std::binary_search(keys.begin(), keys.end(), std::string_view(m.first));
+    });
   }
 
   // The value of `key` in `members`: a repeated key keeps its place and takes

@@ -127,18 +127,30 @@ TEST(YamlDecode, AnyIntoAnEarlierValueGivesTheFreshValue) {
       "base: &b {a: 1, e: [q]}\n<<: *b\na: 2\nb: *b\n",
       "e: {}\nb: ~\na: !!str 1\n",
       "{b: [], a: [{c: {d: e}}]}\n",
+      "!!str k: v\na: {x: 1, y: 2, z: 3}\n",
+      "a: 1\nb: 2\na: {x: 2}\n",
+      "a: {z: 3, 'y': 2}\n\"b\": true\n",
+      // Many keys, two of them differing.
+      "{k00: 0, k01: 1, k02: 2, k03: 3, k04: 4, k05: 5, k06: 6, k07: 7, k08: 8, k09: 9, k10: 10, k11: 11, "
+      "k12: 12, k13: 13, k14: 14, k15: 15, k16: 16, k17: 17, k18: 18, k19: 19}\n",
+      "{k01: [1], k02: [2], k03: [3], k04: [4], k05: [5], k06: [6], k07: [7], k08: [8], k09: [9], k10: [10], "
+      "k11: [11], k12: [12], k13: [13], k14: [14], k15: [15], k16: [16], k17: [17], k18: [18], k19: [19], "
+      "k20: [20]}\n",
   };
-  for (const char* earlier : docs) {
-    for (const char* later : docs) {
-      SCOPED_TRACE(std::string(earlier) + "then " + later);
-      Result<std::vector<Document>> a = ReadAll(earlier), b = ReadAll(later);
-      ASSERT_TRUE(a && b);
-      nlohmann::json value, fresh;
-      TypedDecoder first, second, alone;
-      ASSERT_TRUE(first.AnyInto((*a)[0].Root(), value));
-      ASSERT_TRUE(second.AnyInto((*b)[0].Root(), value));
-      ASSERT_TRUE(alone.AnyInto((*b)[0].Root(), fresh));
-      EXPECT_EQ(Typed(value), Typed(fresh));
+  for (Rules rules : {Rules::kCore, Rules::kYaml11}) {
+    const Options options{.rules = rules};
+    for (const char* earlier : docs) {
+      for (const char* later : docs) {
+        SCOPED_TRACE(std::string(earlier) + "then " + later);
+        Result<std::vector<Document>> a = ReadAll(earlier, options), b = ReadAll(later, options);
+        ASSERT_TRUE(a && b);
+        nlohmann::json value, fresh;
+        TypedDecoder first(options), second(options), alone(options);
+        ASSERT_TRUE(first.AnyInto((*a)[0].Root(), value));
+        ASSERT_TRUE(second.AnyInto((*b)[0].Root(), value));
+        ASSERT_TRUE(alone.AnyInto((*b)[0].Root(), fresh));
+        EXPECT_EQ(Typed(value), Typed(fresh));
+      }
     }
   }
 }

@@ -172,6 +172,49 @@ TEST(EntityDecode, ApiVersionAndKindOfAnyText) {
       "json: cannot unmarshal number into Go struct field Application.apiVersion of type string");
 }
 
+// Documents of the usual form are read without the full reader; an optional
+// ID given as null sends the same document through the full reader, which
+// reads it as absent. Both must give the same record.
+template <class T>
+std::string BothWays(const std::string& metadata_tail, const std::string& rest) {
+  T plain = Decoded<T>(R"({"metadata":{)" + metadata_tail + "}," + rest + "}");
+  T full = Decoded<T>(R"({"metadata":{"orgId":null,)" + metadata_tail + "}," + rest + "}");
+  std::string written = base::json::Marshal(plain).value();
+  EXPECT_EQ(written, base::json::Marshal(full).value());
+  return written;
+}
+
+TEST(EntityDecode, UsualDocumentsReadAsTheFullReaderReadsThem) {
+  const std::string envelope = R"("apiVersion":"entity.tarvex.example/v1b1","kind":)";
+  EXPECT_EQ(BothWays<Application>(R"("id":"a","annotations":{"skipEnvironmentCreation":true},"x":[1])",
+                                  envelope + R"("Application","entity":{"name":"n","y":{}},"z":null)"),
+            R"({"apiVersion":"entity.tarvex.example/v1b1","entity":{"name":"n"},"kind":"Application",)"
+            R"("metadata":{"annotations":{"skipEnvironmentCreation":true},"id":"a"}})");
+  EXPECT_EQ(
+      BothWays<Application>(R"("id":"a","annotations":{})", envelope + R"("other","entity":{"name":""})"),
+      R"({"apiVersion":"entity.tarvex.example/v1b1","entity":{"name":""},"kind":"other",)"
+      R"("metadata":{"annotations":{},"id":"a"}})");
+  EXPECT_EQ(BothWays<Environment>(R"("id":"e","appId":"shop")",
+                                  envelope + R"("Environment","entity":{"name":"E","type":"development",)"
+                                             R"("from_deploy":"d1"})"),
+            R"({"apiVersion":"entity.tarvex.example/v1b1","entity":{"from_deploy":"d1","name":"E",)"
+            R"("type":"development"},"kind":"Environment","metadata":{"appId":"shop","id":"e"}})");
+  // A key in another case names its field too.
+  EXPECT_EQ(
+      BothWays<Environment>(R"("id":"e")", envelope + R"("Environment","entity":{"name":"E","type":"t",)"
+                                                      R"("From_Deploy":"d2"})"),
+      R"({"apiVersion":"entity.tarvex.example/v1b1","entity":{"from_deploy":"d2","name":"E","type":"t"},)"
+      R"("kind":"Environment","metadata":{"id":"e"}})");
+  EXPECT_EQ(
+      BothWays<EnvironmentType>(R"("id":"t")", R"("apiVersion":"v","kind":"k","entity":{"description":"d"})"),
+      R"({"apiVersion":"v","entity":{"description":"d"},"kind":"k","metadata":{"id":"t"}})");
+  EXPECT_EQ(
+      BothWays<Value>(R"("key":"K","appId":"shop")",
+                      envelope + R"("Value","entity":{"description":"","is_secret":false,"value":"v"})"),
+      R"({"apiVersion":"entity.tarvex.example/v1b1","entity":{"description":"","is_secret":false,)"
+      R"("value":"v"},"kind":"Value","metadata":{"appId":"shop","key":"K"}})");
+}
+
 TEST(ScoreDeployConfigDecode, Cases) {
   const std::string ok_version = std::string(kScoreDeployConfigApiVersion);
   struct Case {

@@ -21,6 +21,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -35,6 +36,7 @@
 #include "base/json/writer.hpp"
 #include "base/timefmt/time.hpp"
 #include "internal/entities/box.hpp"
+#include "internal/entities/shared_text.hpp"
 
 namespace tvx::entities {
 
@@ -148,6 +150,90 @@ constexpr auto KeysOf() {
                     R::Fields());
 }
 
+bool EqualFoldAscii(std::string_view a, std::string_view b);
+
+template <class T>
+inline constexpr bool kIsOptionalRecord = false;
+template <Record T>
+inline constexpr bool kIsOptionalRecord<std::optional<T>> = true;
+
+template <Record R>
+bool ReadPlain(const nlohmann::json& v, R& out);
+
+// One member as ReadMember reads it when the value has the member's own
+// type: a text, a boolean, an object for a record. False for anything else.
+template <class M>
+bool ReadPlainMember(const nlohmann::json& x, M& m, bool map) {
+  if (map) return false;
+  if constexpr (std::is_same_v<M, std::string> || std::is_same_v<M, std::optional<std::string>> ||
+                std::is_same_v<M, SharedText>) {
+    const auto* s = x.get_ptr<const std::string*>();
+    if (!s) return false;
+    if constexpr (std::is_same_v<M, SharedText>) {
+      m = SharedText(*s);
+    } else if constexpr (std::is_same_v<M, std::string>) {
+      m = std::string(*s);  // made to size, as the full reader makes it
+    } else {
+      if (!m) m.emplace();
+      *m = std::string(*s);
+    }
+    return true;
+  } else if constexpr (std::is_same_v<M, bool> || std::is_same_v<M, std::optional<bool>>) {
+    const auto* b = x.get_ptr<const bool*>();
+    if (!b) return false;
+    m = *b;
+    return true;
+  } else if constexpr (Record<M>) {
+    return x.is_object() && ReadPlain(x, m);
+  } else if constexpr (kIsOptionalRecord<M>) {
+    if (!x.is_object()) return false;
+    if (!m) m.emplace();
+    return ReadPlain(x, *m);
+  } else {
+    return false;
+  }
+}
+
+// Reads the object `v` into the new record `out` when that is plain: every
+// key that names a field names it exactly, every such value is of its
+// member's own type, and every required field is there. Then the record is
+// what ReadJson makes of `v`; otherwise false, `out` is half read, and
+// ReadJson reads `v` from the start, errors and all. Documents are nearly
+// always plain, and reading them so takes no decoder per record.
+template <Record R>
+bool ReadPlain(const nlohmann::json& v, R& out) {
+  static constexpr auto kFields = R::Fields();
+  static constexpr auto kKeys = KeysOf<R>();
+  static_assert(kKeys.size() <= 64);
+  uint64_t seen = 0;
+  for (const auto& [key, x] : v.get_ref<const nlohmann::json::object_t&>()) {
+    size_t field = 0;
+    while (field < kKeys.size() && kKeys[field] != key) ++field;
+    if (field == kKeys.size()) {
+      // A key that names a field in another case is read by the full reader.
+      for (std::string_view k : kKeys) {
+        if (EqualFoldAscii(k, key)) return false;
+      }
+      continue;
+    }
+    seen |= uint64_t{1} << field;
+    bool ok = true;
+    size_t i = 0;
+    std::apply(
+        [&](const auto&... f) {
+          ((i++ == field ? void(ok = ReadPlainMember(x, out.*(f.member), f.map)) : void()), ...);
+        },
+        kFields);
+    if (!ok) return false;
+  }
+  bool complete = true;
+  size_t i = 0;
+  std::apply(
+      [&](const auto&... f) { ((complete = complete && (!f.required || (seen >> i & 1) != 0), ++i), ...); },
+      kFields);
+  return complete;
+}
+
 }  // namespace detail
 
 template <Record R>
@@ -157,6 +243,10 @@ void ReadJson(base::json::Decoder& d, const nlohmann::json& v, R& out) {
     return;
   }
   if (!v.is_object()) return detail::NotAnObject(d, v);
+  if (R plain{}; detail::ReadPlain(v, plain)) {
+    out = std::move(plain);
+    return;
+  }
   static constexpr auto kFields = R::Fields();
   std::optional<std::string_view> missing;
   std::apply(
