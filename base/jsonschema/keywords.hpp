@@ -361,8 +361,20 @@ class MultipleOfKeyword final : public Keyword {
   json divisor_;
 };
 
+// CompareNumbers for numbers that are not both unsigned.
+int CompareOtherNumbers(const json& a, const json& b);
+
 // Numeric comparison of two JSON numbers, exact for integers: <0, 0 or >0.
-int CompareNumbers(const json& a, const json& b);
+// Most bounds and values are non-negative integers, which are read as
+// unsigned and compared in place.
+inline int CompareNumbers(const json& a, const json& b) {
+  if (a.is_number_unsigned() && b.is_number_unsigned()) {
+    const uint64_t x = *a.get_ptr<const json::number_unsigned_t*>();
+    const uint64_t y = *b.get_ptr<const json::number_unsigned_t*>();
+    return x < y ? -1 : (x > y ? 1 : 0);
+  }
+  return CompareOtherNumbers(a, b);
+}
 
 // Code points in UTF-8 text.
 size_t CodePointCount(std::string_view s);

@@ -74,8 +74,16 @@ EnumKeyword::EnumKeyword(const SchemaNode* owner, std::vector<json> values)
 }
 
 bool EnumKeyword::Eval(const json& value, Context& ctx, Annotations*, Errors* out) const {
-  for (const json& v : values_) {
-    if (v == value) return true;
+  // A text equals only a text with the same bytes: those need no general comparison.
+  if (const auto* text = value.get_ptr<const json::string_t*>()) {
+    for (const json& v : values_) {
+      const auto* t = v.get_ptr<const json::string_t*>();
+      if (t != nullptr && *t == *text) return true;
+    }
+  } else {
+    for (const json& v : values_) {
+      if (v == value) return true;
+    }
   }
   if (out != nullptr) {
     out->push_back(Error(ctx, ctx.Text("value ", ValueText(value), " not allowed, wanted one of ", shown_)));

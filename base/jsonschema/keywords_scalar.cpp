@@ -20,13 +20,7 @@ size_t CodePointCount(std::string_view s) {
   return n;
 }
 
-int CompareNumbers(const json& a, const json& b) {
-  // Most bounds and values are non-negative integers, which are read as unsigned.
-  if (a.is_number_unsigned() && b.is_number_unsigned()) {
-    const uint64_t x = a.get_ref<const json::number_unsigned_t&>();
-    const uint64_t y = b.get_ref<const json::number_unsigned_t&>();
-    return x < y ? -1 : (x > y ? 1 : 0);
-  }
+int CompareOtherNumbers(const json& a, const json& b) {
   if (IsIntegerValue(a) && IsIntegerValue(b)) {
     const bool a_neg = a.is_number_integer() && !a.is_number_unsigned() && a.get<int64_t>() < 0;
     const bool b_neg = b.is_number_integer() && !b.is_number_unsigned() && b.get<int64_t>() < 0;

@@ -235,35 +235,22 @@ class Keyword {
 };
 
 struct SchemaNode {
+  // What the yes/no pass reads of most nodes comes first, close together.
   bool is_bool = false;
   bool bool_value = true;
   // "unevaluated*" here: annotations of this node's keywords must start afresh.
   bool own_annotations = false;
   // "type", checked inline before the keyword lists on the fast pass.
   uint8_t type_mask = 0;
-  const Keyword* type_keyword = nullptr;
   // Nothing but "type": the inline check settles it.
   bool only_type = false;
   // Only keywords that evaluate no subschema: the fast pass needs neither the
   // depth, the dynamic scope nor annotations for it.
   bool leaf = false;
-  const Resource* resource = nullptr;
   // The resource takes part in the dynamic scope, or this node keeps
   // annotations of its own: set once the compilation that made it is done.
   bool in_scope_or_own = false;
-  std::string document_pointer;
-  std::string location;  // resource URI, '#', pointer inside the resource
-
-  std::vector<std::unique_ptr<Keyword>> keywords;
-  // Non-owning views by the instance type they apply to, in evaluation order.
-  std::vector<const Keyword*> any;
-  std::vector<const Keyword*> objects;
-  std::vector<const Keyword*> arrays;
-  std::vector<const Keyword*> strings;
-  std::vector<const Keyword*> numbers;
-  // Checks that another keyword of the node does in its own walk over the
-  // members; errors still come from these.
-  std::vector<const Keyword*> collect_only;
+  const Keyword* type_keyword = nullptr;
   // A node that is only a "$ref": the fast pass goes straight to the target.
   const SchemaNode* alias = nullptr;
   // A node whose only check of a string is this one (most "propertyNames"
@@ -275,6 +262,20 @@ struct SchemaNode {
   // A leaf whose only check of an object is this one (the alternatives of
   // "oneOf": [{"required": ...}, ...]).
   const RequiredKeyword* only_required = nullptr;
+  // Non-owning views by the instance type they apply to, in evaluation order.
+  std::vector<const Keyword*> any;
+  std::vector<const Keyword*> objects;
+  std::vector<const Keyword*> arrays;
+  std::vector<const Keyword*> strings;
+  std::vector<const Keyword*> numbers;
+
+  const Resource* resource = nullptr;
+  std::vector<std::unique_ptr<Keyword>> keywords;
+  // Checks that another keyword of the node does in its own walk over the
+  // members; errors still come from these.
+  std::vector<const Keyword*> collect_only;
+  std::string document_pointer;
+  std::string location;  // resource URI, '#', pointer inside the resource
 
   // The checks that settle most evaluations are inline; the rest is EvalNode,
   // or EvalFast on the yes/no pass.
