@@ -21,11 +21,8 @@ double AllowedAliasRatio(size_t visits) {
 
 }  // namespace
 
-bool Expansion::Visit() {
-  ++visits_;
-  if (alias_depth_ > 0) ++alias_visits_;
-  if (alias_visits_ > 100 && visits_ > 1000 &&
-      static_cast<double>(alias_visits_) / static_cast<double>(visits_) > AllowedAliasRatio(visits_)) {
+bool Expansion::WithinAliasShare() {
+  if (static_cast<double>(alias_visits_) / static_cast<double>(visits_) > AllowedAliasRatio(visits_)) {
     Abort(Error("yaml: document contains excessive aliasing"));
     return false;
   }
@@ -46,8 +43,7 @@ void Expansion::LeaveAlias(const Node& alias) {
   --alias_depth_;
 }
 
-bool Expansion::CheckDepth(int depth, const Node& at) {
-  if (depth <= options_.max_depth) return true;
+bool Expansion::TooDeep(const Node& at) {
   Abort(Error("yaml: line " + std::to_string(at.mark.line) + ": exceeded max depth of " +
               std::to_string(options_.max_depth)));
   return false;

@@ -22,14 +22,18 @@ class Expansion {
 
   // Counts one visited node; false (with the failure set) once aliases make up
   // too large a share of all visits.
-  bool Visit();
+  bool Visit() {
+    ++visits_;
+    if (alias_depth_ > 0) ++alias_visits_;
+    return alias_visits_ <= 100 || visits_ <= 1000 || WithinAliasShare();
+  }
 
   // Enters the node that an alias names; false on a cycle or when too deep.
   bool EnterAlias(const Node& alias);
   void LeaveAlias(const Node& alias);
 
   // Nesting check for the converters' recursion.
-  bool CheckDepth(int depth, const Node& at);
+  bool CheckDepth(int depth, const Node& at) { return depth <= options_.max_depth || TooDeep(at); }
 
   // Records an error that ends the conversion.
   void Abort(Error e) {
@@ -48,6 +52,11 @@ class Expansion {
   Status Finish() const;
 
  private:
+  // The rest of Visit, once aliases have made many visits.
+  bool WithinAliasShare();
+  // Records the nesting failure at `at`; false.
+  bool TooDeep(const Node& at);
+
   Options options_;
   size_t visits_ = 0;
   size_t alias_visits_ = 0;

@@ -211,6 +211,33 @@ TEST(EntityIds, ExtractParam) {
       {"/orgs//apps/a", "orgs", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(extractParam(c.path, c.name), c.expected) << c.path << " " << c.name;
+  // Against the segments one by one, for every short path of "/", "a" and "b".
+  auto by_segments = [](std::string_view path, std::string_view name) {
+    std::vector<std::string_view> segments;
+    for (size_t start = 0;;) {
+      size_t slash = path.find('/', start);
+      segments.push_back(path.substr(start, slash == std::string_view::npos ? slash : slash - start));
+      if (slash == std::string_view::npos) break;
+      start = slash + 1;
+    }
+    for (size_t i = 0; i + 1 < segments.size(); ++i) {
+      if (segments[i] == name) return std::string(segments[i + 1]);
+    }
+    return std::string();
+  };
+  std::vector<std::string> paths = {""};
+  for (size_t begin = 0, length = 0; length < 7; ++length) {
+    const size_t end = paths.size();
+    for (size_t i = begin; i < end; ++i) {
+      for (char c : {'/', 'a', 'b'}) paths.push_back(paths[i] + c);
+    }
+    begin = end;
+  }
+  for (const std::string& path : paths) {
+    for (const char* name : {"", "a", "b", "ab", "aa", "a/"}) {
+      ASSERT_EQ(extractParam(path, name), by_segments(path, name)) << path << " " << name;
+    }
+  }
   EXPECT_EQ(extractParamPtr("/orgs//apps/a", "orgs"), std::nullopt);
   EXPECT_EQ(extractParamPtr("/orgs/o/apps/a", "orgs"), OptId("o"));
 }

@@ -80,20 +80,16 @@ base::Error MissingField(std::string_view key, std::string_view record) {
 }  // namespace detail
 
 std::string extractParam(std::string_view path, std::string_view name) {
-  // The segment after the first one that equals `name`, walked in place: IDs
-  // are read this way several times per request.
-  std::string_view previous;
-  bool first = true;
-  size_t start = 0;
-  while (true) {
-    size_t slash = path.find('/', start);
-    std::string_view segment =
-        path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
-    if (!first && previous == name) return std::string(segment);
-    previous = segment;
-    first = false;
-    if (slash == std::string_view::npos) break;
-    start = slash + 1;
+  // The first `name` that is a whole segment with a "/" after it, found by
+  // searching the text: IDs are read this way several times per request. No
+  // segment holds a "/".
+  if (name.find('/') != std::string_view::npos) return "";
+  for (size_t at = path.find(name); at != std::string_view::npos; at = path.find(name, at + 1)) {
+    const size_t after = at + name.size();
+    if ((at == 0 || path[at - 1] == '/') && after < path.size() && path[after] == '/') {
+      std::string_view rest = path.substr(after + 1);
+      return std::string(rest.substr(0, rest.find('/')));
+    }
   }
   return "";
 }
