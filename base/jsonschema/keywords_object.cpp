@@ -241,20 +241,12 @@ bool PropertiesKeyword::Eval(const json& value, Context& ctx, Annotations* ann, 
   // Nothing to fail and no one to tell which members it saw.
   if (allows_any_ && names_ == nullptr && ann == nullptr) return true;
   if (out != nullptr) return EvalCollecting(value, ctx, ann, out);
+  // The yes/no pass for a keyword that tells which members it saw.
   const bool names = names_ != nullptr;
   if (!patterns_.empty()) {
-    if (ann != nullptr)
-      return names ? EvalFast<true, true, true>(value, ctx, ann)
-                   : EvalFast<false, true, true>(value, ctx, ann);
-    return names ? EvalFast<true, true, false>(value, ctx, ann)
-                 : EvalFast<false, true, false>(value, ctx, ann);
+    return names ? EvalFast<true, true, true>(value, ctx, ann) : EvalFast<false, true, true>(value, ctx, ann);
   }
-  if (ann != nullptr)
-    return names ? EvalFast<true, false, true>(value, ctx, ann)
-                 : EvalFast<false, false, true>(value, ctx, ann);
-  if (names) return EvalFast<true, false, false>(value, ctx, ann);
-  if (additional_ == nullptr) return EvalByLookup(value, ctx);
-  return EvalFast<false, false, false>(value, ctx, ann);
+  return names ? EvalFast<true, false, true>(value, ctx, ann) : EvalFast<false, false, true>(value, ctx, ann);
 }
 
 bool PropertiesKeyword::EvalCollecting(const json& value, Context& ctx, Annotations* ann, Errors* out) const {

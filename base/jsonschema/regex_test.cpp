@@ -244,10 +244,7 @@ TEST(PatternDfa, BytesAboveAsciiAfterTheAnswerIsSettled) {
   const Case cases[] = {
       {"^z*ab", "ab\xc3\xa9", true},  // matched before it
       {"^z*ab", "b\xc3\xa9", false},  // dead before it
-      {"^z*ab$",
-       "a\xc3\xa9"
-       "b",
-       std::nullopt},
+      {"^z*ab$", "a\xc3\xa9!", std::nullopt},
       {"^z*ab$", "ab\xc3\xa9", std::nullopt},  // open until the end
       {"^z*ab$", "ab", true},
   };
