@@ -116,7 +116,8 @@ class Scanner {
     return true;
   }
 
-  bool String() {
+  // Inline at both its places: strings are most of the tokens of an answer.
+  [[gnu::always_inline]] bool String() {
     ++p_;
     Token t{.kind = Token::Kind::kString, .begin = Offset()};
     while (p_ < end_) {
