@@ -30,17 +30,6 @@ std::string_view KindName(const Value& v) {
   }
 }
 
-bool EqualFoldAscii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x += 'a' - 'A';
-    if (y >= 'A' && y <= 'Z') y += 'a' - 'A';
-    if (x != y) return false;
-  }
-  return true;
-}
-
 size_t FindExactKey(std::span<const std::string_view> keys, std::string_view key) {
   // Keys of one length mostly differ in their first byte: only a key that
   // shares it is compared whole.
@@ -104,6 +93,17 @@ void ReadInteger(Decoder& d, const Value& v, Int& out) {
 }
 
 }  // namespace
+
+bool EqualFoldAscii(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x += 'a' - 'A';
+    if (y >= 'A' && y <= 'Z') y += 'a' - 'A';
+    if (x != y) return false;
+  }
+  return true;
+}
 
 void Decoder::Fail(Error err) {
   if (!error_) error_ = std::move(err);

@@ -68,6 +68,10 @@ struct DecodeOptions {
 
 class TextDecoder;
 
+// Equal but for the case of ASCII letters: how a key names a record's field
+// when no field has it exactly.
+bool EqualFoldAscii(std::string_view a, std::string_view b);
+
 namespace internal {
 // The keys leading to the value being read, for error texts. Records nest a
 // few levels deep, and every record read from a document or an answer has

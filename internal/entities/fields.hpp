@@ -150,8 +150,6 @@ constexpr auto KeysOf() {
                     R::Fields());
 }
 
-bool EqualFoldAscii(std::string_view a, std::string_view b);
-
 template <class T>
 inline constexpr bool kIsOptionalRecord = false;
 template <Record T>
@@ -212,7 +210,7 @@ bool ReadPlain(const nlohmann::json& v, R& out) {
     if (field == kKeys.size()) {
       // A key that names a field in another case is read by the full reader.
       for (std::string_view k : kKeys) {
-        if (EqualFoldAscii(k, key)) return false;
+        if (base::json::EqualFoldAscii(k, key)) return false;
       }
       continue;
     }

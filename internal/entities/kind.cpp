@@ -1,6 +1,5 @@
 #include "internal/entities/kind.hpp"
 
-#include <algorithm>
 #include <cstdlib>
 
 #include "base/format/format.hpp"
@@ -65,12 +64,6 @@ void NotAnObject(base::json::Decoder& d, const nlohmann::json& v) {
 void ReadFreeMap(base::json::Decoder& d, const nlohmann::json& v, nlohmann::json& out) {
   if (!v.is_null() && !v.is_object()) return NotAnObject(d, v);
   out = v;
-}
-
-bool EqualFoldAscii(std::string_view a, std::string_view b) {
-  auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 base::Error MissingField(std::string_view key, std::string_view record) {
